@@ -20,15 +20,19 @@
 # fails, or leaves no count) ends the script with an error.
 # NO_PEER=1 leaves the reference emulator out (see velvcon_common.sh).
 # The cases zx81 and ace count the idle frame of those machines (no peer),
-# also per emulated T-state (65,000 a frame).
+# also per emulated T-state (65,000 a frame). The cases peek and poke count
+# one velv.peek(16384) or velv.poke(32768, 7) of a script's loop (no peer):
+# a run of CALLS rounds (200,000; velv.still_here every 2,000) less the
+# same script with none, divided by CALLS, against the goal of 300.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 # Environment: CASES (default "start idle replay tape idle128 replay128
-# menu+3"; also zx81, ace), FIRST and LAST (frames, default 500 and 1500),
-# BASELINE, NO_PEER.
+# menu+3"; also zx81, ace, peek, poke), FIRST and LAST (frames, default 500
+# and 1500), CALLS, BASELINE, NO_PEER.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
+CALLS="${CALLS:-200000}"
 BASELINE="${BASELINE:-}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 command -v valgrind >/dev/null || { echo "cannot measure: valgrind missing" >&2; exit 1; }
@@ -111,6 +115,25 @@ per_frame() {  # label, builder, program, [T-states per frame]
              printf "\n" }'
 }
 
+# One call of a script's loop: the loop of CALLS rounds less the same loop
+# of none.
+per_call() {  # label, program, call
+  local n rounds
+  for rounds in 0 "$CALLS"; do
+    printf 'for j = 1, %d do for i = 1, 2000 do %s end velv.still_here() end\n' \
+      $((rounds / 2000)) "$3" > "$work/calls.lua"
+    # A run the watchdog stopped did not make every call: no figure.
+    if ! "$2" --machine 48k --quiet "$work/calls.lua" >"$work/calls.out" 2>&1; then
+      echo "cannot measure: $3 failed in $2:" >&2; cat "$work/calls.out" >&2; exit 1
+    fi
+    n[rounds]=$(count "$2" --machine 48k --quiet "$work/calls.lua")
+    grep -q "not responding" "$work/cg.log" &&
+      { echo "cannot measure: the watchdog stopped $3 under valgrind" >&2; exit 1; }
+  done
+  awk -v a="${n[0]}" -v b="${n[$CALLS]}" -v c="$CALLS" -v l="$1" \
+    'BEGIN { printf "%-26s %8.0f host instructions a call (goal at most 300)\n", l, (b - a) / c }'
+}
+
 CASES="${CASES:-start idle replay tape idle128 replay128 menu+3}"
 for c in $CASES; do
   case "$c" in
@@ -129,6 +152,10 @@ for c in $CASES; do
       per_frame "$c velvcon" "ours_$c" "$VELVCON"
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE"
       [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$c" fuse ;;
+    peek | poke)
+      call='velv.peek(16384)'; [ "$c" = peek ] || call='velv.poke(32768, 7)'
+      per_call "$c velvcon" "$VELVCON" "$call"
+      [ -z "$BASELINE" ] || per_call "$c baseline" "$BASELINE" "$call" ;;
     zx81 | ace)
       per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;

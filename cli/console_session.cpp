@@ -85,11 +85,7 @@ void PrepareScripting(MachineHost& host) {
   if (!lua) return;
   InstallLogPrint(*lua);
   if (LuaState* state = lua->GetState()) InstallConsoleExecute(state->GetMainState());
-  if (LuaState* state = lua->GetState()) {
-    state->SetRunTimeLimit(ScriptRunLimit());
-    // SIGTERM and SIGINT stop a running script at once.
-    state->SetInterruptFlag(TerminationFlag());
-  }
+  if (LuaState* state = lua->GetState()) state->SetRunTimeLimit(ScriptRunLimit());
 }
 
 // The last resort of the time limit. A script that waits inside one library
@@ -131,7 +127,7 @@ class StuckScriptGuard {
       std::fflush(stdout);
       const ssize_t written = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
       (void)written;
-      KillChildProcessGroup();
+      KillChildProcessGroups();
       std::_Exit(exit_status::kFailure);
     }
   }
@@ -497,6 +493,9 @@ SessionResult RunMachineSession() {
   // No sound output: the host stays muted unless a recording needs sound.
   host.SetMute(true);
   host.SetReadOnly(options.readOnly);
+  // SIGTERM, SIGINT and SIGHUP stop a running script, an assembly or a load
+  // at once.
+  host.SetInterruptFlag(TerminationFlag());
   PrepareScripting(host);
   const LuaInterface* scripts = host.Scripting().GetLuaInterface();
   StuckScriptGuard guard(scripts ? scripts->GetState() : nullptr, ScriptRunLimit());

@@ -260,9 +260,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     InstallLogPrint(*lua);
     if (LuaState* state = lua->GetState()) {
       state->SetExitHandler([](int) { g_scriptExit.store(true); });
-      state->SetInterruptFlag(&g_closeRequested);
     }
   }
+  // A close signal stops a running script, and an assembly or a load in
+  // progress on either thread, so that the window can close.
+  host.SetInterruptFlag(&g_closeRequested);
   // Symbol and listing files found beside a loaded program come with it.
   host.Debugger().SetLoadCompanionSymbols(true);
   host.AddObserver(this);

@@ -127,6 +127,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
   if (!request.readOnly) request.readOnly = m_isPreview || m_readOnly ? 1 : 0;
   const bool readOnly = request.readOnly != 0;
 
+  m_assembler->SetInterruptFlag(m_interrupt);
   Status result = m_assembler->Assemble(request);
   const MachineSettings& config = m_settings;
   if (config.AssemblerLogLevel >= kLogNormal || request.trace) {

@@ -1,6 +1,7 @@
 // The load pipeline: archive resolution, type check, dispatch by file class,
 // recent lists and per-file peripherals.
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "core/peripherals/controller_profiles.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/peripheral_registry.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -64,7 +67,8 @@ void AddRecentFile(const std::filesystem::path& path) {
 }
 
 Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
-                                        FileType& type, std::string* tooLarge) {
+                                        FileType& type, std::string* tooLarge,
+                                        const volatile std::sig_atomic_t* interrupt) {
   member.clear();
   type = FileType::none;
   if (tooLarge) tooLarge->clear();
@@ -72,7 +76,13 @@ Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, st
   if (!zip.IsOpen()) return Status::error_opening_file;
   uint64_t largeCount = 0;
   std::string firstLarge;
+  uint32_t walked = 0;
   for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
+    // An archive may list hundreds of thousands of members.
+    if ((++walked & 0x3FF) == 0 && interrupt != nullptr && *interrupt != 0) {
+      zip.Close();
+      return Status::cancelled;
+    }
     if (zip.GetCurrentFileInfo() != UNZ_OK) break;
     const FileType memberType = FileTypeFromPath(std::filesystem::path(zip.Name()));
     const FileClass memberClass = FileTypeToClass(memberType);
@@ -114,6 +124,13 @@ bool MachineHost::PicksScriptFromArchive(const std::filesystem::path& path, std:
   if (FileTypeToClass(type) != FileClass::script) return false;
   member = chosen;
   return true;
+}
+
+void MachineHost::SetInterruptFlag(const volatile std::sig_atomic_t* flag) {
+  m_interrupt = flag;
+  if (LuaInterface* lua = m_scripting.GetLuaInterface()) {
+    if (LuaState* state = lua->GetState()) state->SetInterruptFlag(flag);
+  }
 }
 
 Status MachineHost::LoadFile(const std::filesystem::path& path, bool addToRecent) {
@@ -165,10 +182,14 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
     std::string chosen;
     std::string tooLarge;
-    if (ChooseArchiveMember(source->GetPath(), chosen, type, &tooLarge) ==
-        Status::error_opening_file) {
+    const Status walk = ChooseArchiveMember(source->GetPath(), chosen, type, &tooLarge, m_interrupt);
+    if (walk == Status::error_opening_file) {
       LogHost(MessageStyle::error, "Unable to open the .zip file " + display);
       return Status::error_opening_file;
+    }
+    if (walk == Status::cancelled) {
+      AddLoadMessage("Stopped " + display + ": the program was asked to end", MessageStyle::warning);
+      return Status::cancelled;
     }
     fileClass = FileTypeToClass(type);
     if (chosen.empty() && !tooLarge.empty()) {
@@ -218,8 +239,10 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     if (addToRecent) RecentListForClass(fileClass).Add(recentPath);
     if (type != FileType::wav) AddPeripheralsForFile(source);
   } else if (addToRecent && status != Status::recording_in_progress &&
-             status != Status::device_busy && status != Status::prohibited) {
-    // A file that failed leaves the list; one refused for the moment stays.
+             status != Status::device_busy && status != Status::prohibited &&
+             status != Status::cancelled) {
+    // A file that failed leaves the list; one refused for the moment, or
+    // whose load the program's end cut short, stays.
     RecentListForClass(fileClass).Remove(recentPath);
   }
   return status;
@@ -232,7 +255,12 @@ Status MachineHost::LoadSupportedFile(const std::shared_ptr<DataSource>& source,
   AddLoadMessage("Loading " + display);
   ScopedTimer timer("Loading \"" + display + "\"");
   const Status status = LoadByFileClass(source, fileClass);
-  if (status != Status::ok) {
+  if (status == Status::cancelled) {
+    // Cut short because the program was asked to end: nothing is wrong
+    // with the file.
+    timer.Stop();
+    AddLoadMessage("Stopped " + display + ": the program was asked to end", MessageStyle::warning);
+  } else if (status != Status::ok) {
     timer.Stop();  // a failed load reports no time
     AddLoadMessage("Unable to load " + display + " (" + StatusToString(status) + ")",
                    MessageStyle::error);
@@ -280,7 +308,7 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
     case FileClass::poke:
       return m_media.LoadPokFile(source);
     case FileClass::script:
-      return m_scripting.RunScriptFile(source) ? Status::ok : Status::script_error;
+      return m_scripting.RunScriptFile(source);
     case FileClass::assembly:
       return LoadAssemblerSource(source);
     default:

@@ -25,12 +25,6 @@ void SetInterfaceOf(lua_State* L, LuaInterface* lua) {
 
 }  // namespace
 
-LuaInterface* LuaInterface::FromLua(lua_State* L) {
-  LuaInterface* lua = nullptr;
-  std::memcpy(&lua, lua_getextraspace(L), sizeof(lua));
-  return lua;
-}
-
 LuaInterface::LuaInterface(MachineContext* context)
     : m_ownContext(context ? nullptr : std::make_unique<NullMachineContext>()),
       m_context(context ? context : m_ownContext.get()) {}
@@ -103,13 +97,26 @@ void LuaInterface::Init() {
   if (timer) timer->StopAndReport();
 }
 
+namespace {
+
+// The log line of a script file whose first run failed.
+void LogFirstRunFailure(const LuaState& state) {
+  if (state.WasInterrupted()) {
+    VelvyLog::Get().Log(1, "[LUAI] " + state.GetErrorText() + ": the program was asked to end");
+  } else {
+    VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + state.GetErrorText());
+  }
+}
+
+}  // namespace
+
 bool LuaInterface::RunScript(const std::filesystem::path& path) {
   if (!m_state) return false;
   ++m_scriptSerial;
   m_scriptName = path.string();
   const int status = m_state->RunFile(path);
   if (status < LUA_ERRRUN) return true;
-  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  LogFirstRunFailure(*m_state);
   return false;
 }
 
@@ -119,7 +126,7 @@ bool LuaInterface::RunScriptData(std::string_view bytes, const std::string& name
   m_scriptName = name;
   const int status = m_state->RunData(bytes, name);
   if (status < LUA_ERRRUN) return true;
-  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  LogFirstRunFailure(*m_state);
   return false;
 }
 

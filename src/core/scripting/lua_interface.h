@@ -13,6 +13,7 @@
 // threads that want a script run post a job to the host.
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,7 +56,11 @@ class LuaInterface {
   static std::unique_ptr<LuaInterface> Create(MachineContext* context);
   // The interface that owns the state L (any thread of it); null for states
   // that no interface built.
-  static LuaInterface* FromLua(lua_State* L);
+  static LuaInterface* FromLua(lua_State* L) {
+    LuaInterface* lua = nullptr;
+    std::memcpy(&lua, lua_getextraspace(L), sizeof(lua));
+    return lua;
+  }
   // The release of the Lua library this program runs on ("Lua 5.4.4"): the
   // headers' full release when the library is of the same version, else the
   // library's own major.minor.

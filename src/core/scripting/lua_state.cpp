@@ -1,5 +1,7 @@
 #include "core/scripting/lua_state.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -290,9 +292,85 @@ void LuaState::TakeErrorMessage(lua_State* L, int status) {
     const char* text = lua_tolstring(L, -1, &length);
     m_errorText.assign(text, length);
   } else {
-    m_errorText = "<nullptr error msg on Lua stack>";
+    m_errorText = DescribeErrorValue(L, -1);
   }
   lua_pop(L, 1);
+}
+
+namespace {
+
+// A key or value of an error table as it would be written in Lua; false
+// for what has no short written form (tables, functions and the like).
+bool AppendPlainValue(lua_State* L, int index, std::string& out) {
+  switch (lua_type(L, index)) {
+    case LUA_TNIL: out += "nil"; return true;
+    case LUA_TBOOLEAN: out += lua_toboolean(L, index) ? "true" : "false"; return true;
+    case LUA_TNUMBER:
+      if (lua_isinteger(L, index)) {
+        out += std::to_string(lua_tointeger(L, index));
+      } else {
+        // %.14g, as Lua writes a float.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14g", static_cast<double>(lua_tonumber(L, index)));
+        out += text;
+      }
+      return true;
+    case LUA_TSTRING: {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, index, &length);
+      out += '"';
+      out.append(text, std::min<std::size_t>(length, 60));
+      if (length > 60) out += "...";
+      out += '"';
+      return true;
+    }
+    default: out += luaL_typename(L, index); return false;
+  }
+}
+
+}  // namespace
+
+std::string LuaState::DescribeErrorValue(lua_State* L, int index) {
+  index = lua_absindex(L, index);
+  const int type = lua_type(L, index);
+  if (type == LUA_TNIL || type == LUA_TNONE) return "error raised without a message (error() or error(nil))";
+  if (type != LUA_TTABLE) {
+    std::string text = "error raised with a ";
+    text += luaL_typename(L, index);
+    text += " value instead of a message";
+    if (type == LUA_TBOOLEAN) text += lua_toboolean(L, index) ? " (true)" : " (false)";
+    return text;
+  }
+  // A table's fields, read raw (no metamethod runs here), the first few in
+  // the order the table holds them.
+  std::string fields;
+  int shown = 0;
+  bool more = false;
+  if (lua_checkstack(L, 3)) {
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+      if (shown == 8) {
+        more = true;
+        lua_pop(L, 2);
+        break;
+      }
+      if (shown++ > 0) fields += ", ";
+      if (lua_type(L, -2) == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* key = lua_tolstring(L, -2, &length);
+        fields.append(key, length);
+      } else {
+        fields += '[';
+        AppendPlainValue(L, -2, fields);
+        fields += ']';
+      }
+      fields += " = ";
+      AppendPlainValue(L, -1, fields);
+      lua_pop(L, 1);
+    }
+  }
+  if (more) fields += ", ...";
+  return "error raised with a table instead of a message: {" + fields + "}";
 }
 
 void LuaState::ReleaseThread() {

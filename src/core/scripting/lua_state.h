@@ -33,6 +33,11 @@
 // Lua instructions a script may run between two points where it gives
 // control back (returning, suspending, velv.still_here).
 inline constexpr int kLuaInstructionBudget = 5000000;
+// Instructions an error that the script catches counts as (pcall, xpcall,
+// coroutine.resume, load): raising and catching one costs the host about
+// as much as a thousand instructions or more, so that a loop of them stops
+// as soon as other runaway loops do.
+inline constexpr int64_t kLuaCaughtErrorCost = 1000;
 // Instructions between two looks of the watchdog at a running thread.
 inline constexpr int kLuaWatchdogPeriod = 1000;
 // Bytes a state may hold at once; an allocation beyond them fails with Lua's
@@ -85,8 +90,13 @@ class LuaState {
   // and logs a failure of either step under `name`.
   int Execute(int loadStatus, std::string_view name);
   // After a failing status, moves the error value on top of L's stack into
-  // the error text (and pops it); after a success clears the error text.
+  // the error text (and pops it); after a success clears the error text. An
+  // error value that is no message is described (DescribeErrorValue).
   void TakeErrorMessage(lua_State* L, int status);
+  // What an error value that is neither a string nor a number says: nil
+  // ("error raised without a message"), its type, and a table's first
+  // fields, read without running any of its metamethods.
+  static std::string DescribeErrorValue(lua_State* L, int index);
   // Abandons the script thread; code suspended in it never runs again.
   void ReleaseThread();
   // Sets the global of that name to nil.
@@ -123,6 +133,9 @@ class LuaState {
   int64_t GetRunStartedAt() const { return m_runStartedAt.load(std::memory_order_relaxed); }
   // The run has been stopped (by the watchdog, an interruption or os.exit).
   bool IsStopped() const { return m_stop != StopKind::none; }
+  // The last run was stopped by the interrupt flag (the program was asked to
+  // end), not by a fault of the script's.
+  bool WasInterrupted() const { return m_stop == StopKind::interrupted; }
   // Raises the stop's error in L again; does not return. The thread is
   // remembered as one a stop has run through (WasStoppedIn).
   int RaiseStop(lua_State* L);

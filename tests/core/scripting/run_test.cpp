@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/scripting/lua_interface.h"
 #include "fake_host.h"
@@ -197,8 +198,26 @@ TEST_F(ScriptRun, LoadFailuresAndPrecompiledChunks) {
   EXPECT_FALSE(State().GetErrorText().empty());
   EXPECT_EQ(State().RunBuffer("x = 1"), LUA_OK);
   EXPECT_TRUE(State().GetErrorText().empty());
-  EXPECT_EQ(State().RunBuffer("error({})"), LUA_ERRRUN);
-  EXPECT_EQ(State().GetErrorText(), "<nullptr error msg on Lua stack>");
+  // An error value that is no message is described, as far as it can be
+  // without running any of the script's code.
+  const std::pair<const char*, const char*> values[] = {
+      {"error()", "error raised without a message (error() or error(nil))"},
+      {"error(nil)", "error raised without a message (error() or error(nil))"},
+      {"error({})", "error raised with a table instead of a message: {}"},
+      {"error({code = 5})", "error raised with a table instead of a message: {code = 5}"},
+      {"error({'a', 2.5, true})", "error raised with a table instead of a message: {[1] = \"a\", [2] = 2.5, [3] = true}"},
+      {"error(setmetatable({}, {__tostring = function() while true do end end}))",
+       "error raised with a table instead of a message: {}"},
+      {"error(false)", "error raised with a boolean value instead of a message (false)"},
+      {"error(print)", "error raised with a function value instead of a message"},
+  };
+  for (const auto& [script, text] : values) {
+    EXPECT_EQ(State().RunBuffer(script), LUA_ERRRUN) << script;
+    EXPECT_EQ(State().GetErrorText(), text) << script;
+  }
+  EXPECT_FALSE(m_lua->RunScript(Write("table.lua", "error({code = 5, why = 'no disk'})")));
+  EXPECT_THAT(State().GetErrorText(), HasSubstr("code = 5"));
+  EXPECT_THAT(State().GetErrorText(), HasSubstr("why = \"no disk\""));
 }
 
 TEST_F(ScriptRun, DofileRunsInTheCallingThread) {

@@ -1,10 +1,12 @@
 // A script the windowed program runs cannot hold it: a runaway one is
 // stopped and said to be ("Script not responding"), and SIGTERM ends the
 // program in order whatever is going on, a script running, a box or a
-// question open, with its recordings finished and its settings stored.
+// question open, an assembly under way, with its recordings finished and its
+// settings stored. A runaway assembly fails, naming its line.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -242,6 +244,47 @@ TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
     EXPECT_TRUE(program.WaitForLog("[LUA ] hex is false", 60)) << program.Log();
     EXPECT_EQ(program.Terminate(), 0) << program.Log();
   }
+}
+
+// A REPT repeated 65535 times by another through a macro: the assembly stops
+// at its bound and the error names the REPT's line; the window stays.
+TEST(CommandLineTest, ARunawayAssemblyFailsNamingItsLine) {
+  Program program("nested");
+  program.WriteSettings([](Config&) {});
+  const fs::path source = program.Root() / "nest.asm";
+  velvtest::WriteFileText(source,
+                          "\tORG 32768\n\tMACRO inner\n\tREPT 65535\n\tENDR\n\tENDM\n"
+                          "\tREPT 65535\n\tinner\n\tENDR\n");
+  program.Start({"--machine", "48k", source.string()});
+  EXPECT_TRUE(program.WaitForLog("nest.asm(3) : More than 1048576 REPT repetitions and macro expansions", 120))
+      << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Load Snapshot"); }, 60)) << program.Log();
+  EXPECT_EQ(program.Terminate(), 1) << program.Log();
+  EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+}
+
+// SIGTERM while the window assembles a long source (on the GUI thread, under
+// the host's lock): the assembly stops and the program ends in order.
+TEST(CommandLineTest, SigtermEndsTheProgramWhileItAssembles) {
+  Program program("assembling");
+  program.WriteSettings([](Config&) {});
+  const fs::path source = program.Root() / "long.asm";
+  std::string text = "x = 0\n\tREPT 65535\n";
+  for (int i = 0; i < 50; ++i) text += "x = x + 1\n";
+  text += "\tENDR\n";
+  velvtest::WriteFileText(source, text);
+  program.Start({"--machine", "48k", source.string()});
+  ASSERT_TRUE(program.WaitForLog("Loading " + source.string(), 60)) << program.Log();
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(program.Terminate(), 1) << program.Log();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_NE(program.Log().find("Assembly stopped: the program was asked to end"), std::string::npos)
+      << program.Log();
+  EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+  // The whole source takes minutes in a sanitised build; an orderly close a
+  // few seconds at most.
+  EXPECT_LT(seconds, 20) << program.Log();
 }
 
 }  // namespace
