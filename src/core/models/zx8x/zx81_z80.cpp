@@ -113,7 +113,8 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
   return 0;
 }
 
-uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
+uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint8_t refresh, uint32_t most,
+                                       uint8_t& byte) {
   // FetchPlainCharacter fetch by fetch, in two passes (drawing changes no
   // memory): first the run of fetches, up to `most` or a byte with bit 6 set;
   // then its characters drawn a line at a time, the cells placed as
@@ -167,32 +168,45 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint3
     const uint64_t row = line - ZX81Bus::kTopLine;  // wraps above the top line
     if (row < ZX81Bus::kDisplayLines) {
       uint8_t* const cells = drawn + row * 64;
-      // The character patterns: 64 of 8 bytes from I * 256 on, the line's
-      // row of each; one page pointer when they share a slot.
-      const uint32_t patternBase = I * 256u + static_cast<uint32_t>(line & 7);
-      const uint16_t patterns = static_cast<uint16_t>(patternBase & 0x7FFF);
-      const bool onePage =
-          (patterns & (velvz80::MemorySlots::kSize - 1)) + 0x3F * 8 < velvz80::MemorySlots::kSize;
-      const uint8_t* const patternPage =
-          onePage ? slots.Read(patterns >> 10) + (patterns & (velvz80::MemorySlots::kSize - 1)) : nullptr;
-      const auto pattern = [&](uint8_t character) {
-        const uint32_t at = (character & 0x3Fu) * 8;
-        if (patternPage) return patternPage[at];
-        const uint16_t a = static_cast<uint16_t>((patternBase + at) & 0x7FFF);
-        return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
-      };
       // The column of the line's first fetch (negative before the first
       // column); the others follow one by one, and only columns 0 to 31
       // are drawn.
       const int64_t column = (static_cast<int64_t>(into) - ZX81Bus::kFirstColumnTStates) >> 2;
       const int64_t from = std::max<int64_t>(0, -column);
       const int64_t to = std::min<int64_t>(n, 32 - column);
-      for (int64_t k = from; k < to; ++k) {
-        const uint8_t character = run[i + k];
-        uint8_t value = pattern(character);
-        if (character & 0x80) value = static_cast<uint8_t>(~value);
-        cells[column + k] = value;
-        cells[column + k + 32] = 0x38;
+      const auto draw = [&](auto patternOf) {
+        for (int64_t k = from; k < to; ++k) {
+          const uint8_t character = run[i + k];
+          uint8_t value = patternOf(character, static_cast<uint32_t>(i + k));
+          if (character & 0x80) value = static_cast<uint8_t>(~value);
+          cells[column + k] = value;
+          cells[column + k + 32] = 0x38;
+        }
+      };
+      if (ZX81Bus::PatternFromRefresh(I)) [[unlikely]] {
+        // I points at the RAM: the pattern of fetch j of the run is the byte
+        // at I:R (see ZX81Bus::PatternAddress), R counting on from
+        // `refresh` with its bit 7 kept.
+        draw([&](uint8_t, uint32_t j) {
+          const uint32_t r = ((refresh + j) & 0x7Fu) | (refresh & 0x80u);
+          const uint16_t a = static_cast<uint16_t>((I * 256u + r) & 0x7FFF);
+          return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
+        });
+      } else {
+        // The character patterns: 64 of 8 bytes from I * 256 on, the line's
+        // row of each; one page pointer when they share a slot.
+        const uint32_t patternBase = I * 256u + static_cast<uint32_t>(line & 7);
+        const uint16_t patterns = static_cast<uint16_t>(patternBase & 0x7FFF);
+        const bool onePage =
+            (patterns & (velvz80::MemorySlots::kSize - 1)) + 0x3F * 8 < velvz80::MemorySlots::kSize;
+        const uint8_t* const patternPage =
+            onePage ? slots.Read(patterns >> 10) + (patterns & (velvz80::MemorySlots::kSize - 1)) : nullptr;
+        draw([&](uint8_t character, uint32_t) {
+          const uint32_t at = (character & 0x3Fu) * 8;
+          if (patternPage) return patternPage[at];
+          const uint16_t a = static_cast<uint16_t>((patternBase + at) & 0x7FFF);
+          return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
+        });
       }
     }
     i += n;

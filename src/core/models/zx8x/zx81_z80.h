@@ -234,21 +234,23 @@ class ZX81Z80 final : public velvz80::Z80 {
   }
   // The run's display fetches (the slots of the upper copy are flagged for
   // opcode fetches alone): a line of plain characters is drawn in one go,
-  // from the T-state counter the run passes; the model's own fetch takes
-  // the full path.
-  ZX81_Z80_INLINE uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
-    // Patterns from the refresh address need each fetch's R: one at a time.
-    if (!m_bus.drawsPlainCharacters || ZX81Bus::PatternFromRefresh(I)) [[unlikely]] return 0;
-    return FetchPlainCharacters(address, tstates, most, byte);
+  // from the T-state counter and the first fetch's R the run passes; the
+  // model's own fetch takes the full path.
+  ZX81_Z80_INLINE uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint8_t refresh, uint32_t most,
+                                      uint8_t& byte) {
+    if (!m_bus.drawsPlainCharacters) [[unlikely]] return 0;
+    return FetchPlainCharacters(address, tstates, refresh, most, byte);
   }
   // A display fetch of a machine without a colour board at the counter
   // value tstates.
   uint8_t FetchPlainCharacter(uint16_t address, uint32_t tstates);
   // Up to `most` of them, 4 T-states apart, for as long as they are
-  // characters (NOPs to the processor); their number, the last byte in
+  // characters (NOPs to the processor), the first with R at `refresh` and
+  // each after it one more (R's bit 7 kept); their number, the last byte in
   // byte. Kept out of line: it is bound statically, and the engine's many
   // opcode fetches stay small.
-  uint32_t FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte);
+  uint32_t FetchPlainCharacters(uint16_t address, uint32_t tstates, uint8_t refresh, uint32_t most,
+                                uint8_t& byte);
   // Likewise for writes and memory-write breakpoints.
   ZX81_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
     if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |
