@@ -9,9 +9,9 @@
 //
 // The picture comes from the processor itself (see zx81_z80.h): every
 // character byte fetched as an opcode from the upper copy of memory is drawn
-// here and executed as a NOP, placed by the ULA's lines since the VSYNC
-// ended. The machine reads no tape signal: LOAD and SAVE
-// of the ROM are carried out in one step by traps on keyboard-port reads.
+// here, placed by the ULA's lines since the VSYNC ended, and executed as a
+// NOP. The machine reads no tape signal: LOAD and SAVE of the ROM are
+// carried out in one step by traps on keyboard-port reads.
 //
 // Files: zx81.cpp (construction, memory map, reset, state text),
 // zx81_display.cpp (VSYNC, NMI generator, display fetch), zx81_ports.cpp
