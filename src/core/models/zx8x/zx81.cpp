@@ -90,6 +90,8 @@ bool ZX81::SetRAMSize(uint32_t requested) {
   m_ramTop = static_cast<uint16_t>(0x3FFF + size);
   BuildMemoryMap();
   m_completedFrameTStates = 0;
+  // The clock has gone back: no picture until the next VSYNC ends.
+  pictureRunning = false;
   Reset();
   return true;
 }
@@ -170,7 +172,7 @@ bool ZX81::IsPeripheralSupported(int32_t id) const {
 void ZX81::GetStateText(std::vector<std::string>& lines) const {
   lines.push_back("                RAM Top: " + utils::HexWord(m_ramTop));
   lines.push_back(std::string("         V-Sync Enabled: ") + (m_vsyncActive ? "true" : "false"));
-  lines.push_back("       ULA Line Counter: " + std::to_string(displayLineCounter));
+  lines.push_back("       ULA Line Counter: " + std::to_string(GetLineCounter()));
   if (!IsZX80Model()) {
     lines.push_back(std::string("  NMI Generator Enabled: ") +
                     (m_nmiGeneratorOn ? "true" : "false"));

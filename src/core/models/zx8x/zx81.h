@@ -9,8 +9,9 @@
 //
 // The picture comes from the processor itself (see zx81_z80.h): every
 // character byte fetched as an opcode from the upper copy of memory is drawn
-// here and executed as a NOP. The machine reads no tape signal: LOAD and SAVE
-// of the ROM are carried out in one step by traps on keyboard-port reads.
+// here, placed by the ULA's lines since the VSYNC ended, and executed as a
+// NOP. The machine reads no tape signal: LOAD and SAVE of the ROM are
+// carried out in one step by traps on keyboard-port reads.
 //
 // Files: zx81.cpp (construction, memory map, reset, state text),
 // zx81_display.cpp (VSYNC, NMI generator, display fetch), zx81_ports.cpp
@@ -46,8 +47,6 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   static constexpr const char* kTag = "[ZX81] ";
   static constexpr uint32_t kClockHz = 3250000;
   static constexpr uint32_t kFrameTStates = 65000;
-  // The top line a VSYNC end gives a fresh picture.
-  static constexpr int32_t kDefaultTopLine = 56;
 
   // ROM addresses the tape traps watch.
   static constexpr uint16_t kZX80SaveAddress = 0x01BC;
@@ -134,12 +133,17 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
 
   // ---- Display generation (zx81_display.cpp) ---------------------------------
 
-  // Starts VSYNC (line counter and first line time cleared) or ends it.
+  // Starts VSYNC (the picture being sent ends, shown when it was long
+  // enough, and the line counter is held at 0) or ends it (a picture
+  // begins).
   void SetVSync(bool on);
-  // Switches the NMI generator; only the ZX81 model schedules NMIs.
+  // Switches the NMI generator; only the ZX81 model schedules NMIs, and
+  // while they come they make the lines.
   void SetNMIGenerator(bool on);
-  // The line counter becomes the value modulo 192.
+  // The line counter becomes the value modulo 192, counting on from now.
   void SetLineCounter(uint32_t value);
+  // The ULA's line counter now: the lines begun since the VSYNC ended.
+  uint32_t GetLineCounter() const;
   // The display state a Z81 snapshot carries.
   void ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> nmiGenerator,
                             std::optional<uint32_t> lineCounter) override;
@@ -176,7 +180,6 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   uint16_t GetRAMTop() const { return m_ramTop; }
   bool IsVSyncActive() const { return m_vsyncActive; }
   bool IsNMIGeneratorOn() const { return m_nmiGeneratorOn; }
-  int32_t GetTopLine() const { return topLine; }
   ChromaColourMode GetColourMode() const { return m_colourMode; }
   void SetColourMode(ChromaColourMode mode) { m_colourMode = mode; }
   const std::array<uint8_t, 8>& GetEffectiveRows() const { return m_effectiveRows; }

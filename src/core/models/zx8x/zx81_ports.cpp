@@ -118,7 +118,7 @@ void ZX81::WritePort(uint16_t port, uint8_t value) {
   if (m_settings.HardwareLogLevel >= kHardwareLogVerbose) {
     VelvyLog::Get().Log(0, std::string(kTag) +
                                "Stopping VSYNC due to writing to any port. m _linecntr = " +
-                               std::to_string(displayLineCounter) +
+                               std::to_string(GetLineCounter()) +
                                ". ts = " + std::to_string(m_z80.TStates));
   }
   SetVSync(false);
