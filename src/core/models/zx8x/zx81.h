@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "core/snapshot/formats/z81_machine_state.h"
 
 class CharacterTable;
+class DataSource;
 struct BASICListingOptions;
 struct BASICVariable;
 class MachineTapeDeck;
@@ -160,7 +162,11 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // cursor keys and Cursor joystick.
   void UpdateKeyboardRows(const KeyboardState& state);
   // The ROM's SAVE and LOAD, carried out on the deck in one step when the
-  // processor is at the ROM's tape routine.
+  // processor is at the ROM's tape routine. The ZX81's LOAD of a named
+  // program takes the next program of that name on the tape, else the file
+  // of that name (.p or .81, any letter case) from the folder the tape came
+  // from, put in the deck in its place; with neither, the ROM is left
+  // waiting for the tape, which the user is told.
   void TrapTapeSave(MachineTapeDeck& deck);
   void TrapTapeLoad(MachineTapeDeck& deck);
 
@@ -182,6 +188,16 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
  private:
   // The ZX80 ROM's readiness for a key, which the error report shares.
   bool IsZX80ReadyForKeystroke() const;
+  // The ZX81 ROM's LOAD at its bit reader: the name it looks for as text,
+  // nullopt for LOAD "" (and once the program's bytes are coming in).
+  std::optional<std::string> GetLoadName() const;
+  // Puts a program of that name in play in the deck: the tape's next one,
+  // else the file from the tape's folder; false when there is none.
+  bool FindNamedProgram(MachineTapeDeck& deck, const std::string& name);
+  // Whether the ZX81 ROM's LOAD, waiting for a named program, hears no
+  // signal at this port read: it does until the ROM leaves its LOAD routine
+  // or another tape is put in the deck.
+  bool IsLoadWaiting(uint16_t pc);
   // The ROM image of the ROM type from the ROM cache, padded to its size.
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).
@@ -213,6 +229,11 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   bool m_nmiGeneratorOn = false;
   bool m_vsyncActive = false;
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;
+
+  // Tape: the ZX81 ROM's LOAD waits for a named program neither the tape nor
+  // its folder holds, and the tape it waited with.
+  bool m_loadWaiting = false;
+  std::shared_ptr<const DataSource> m_loadWaitTape;
 
   // Keyboard.
   std::array<uint8_t, 8> m_effectiveRows{};
