@@ -188,6 +188,15 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
  private:
   // The ZX80 ROM's readiness for a key, which the error report shares.
   bool IsZX80ReadyForKeystroke() const;
+  // At the ZX81 ROM's keyboard scan (its first read of the keyboard port):
+  // notes whether the editor waits for a key at it.
+  void NoteKeyboardScan();
+  // Whether the ZX81 ROM's editor waited for a key at its last keyboard
+  // scan, a scan of this frame or the one before.
+  bool EditorWaitedAtLastScan() const;
+  // Whether the ZX81 ROM's lower screen shows the syntax error marker (an
+  // inverse S) more often than the edit line holds one.
+  bool ShowsSyntaxMarker() const;
   // The ZX81 ROM's LOAD at its bit reader: the name it looks for as text,
   // nullopt for LOAD "" (and once the program's bytes are coming in).
   std::optional<std::string> GetLoadName() const;
@@ -226,6 +235,12 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // ZX81 ROM: ERR_NR + 1 at the previous error check.
   uint8_t m_lastError = 0;
   bool m_lastErrorValid = false;
+  // ZX81 ROM: whether the ROM image has the editor's key wait and keyboard
+  // routine where the ZX81's ROM has them; then, at the ROM's last keyboard
+  // scan, whether its editor waited for a key, and when (total T-states).
+  bool m_knownEditorWait = false;
+  bool m_editorWaitedAtScan = false;
+  uint64_t m_lastScanTStates = 0;
   bool m_nmiGeneratorOn = false;
   bool m_vsyncActive = false;
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;

@@ -14,6 +14,7 @@
 #include "core/machine/host_key_pairs.h"
 #include "core/machine/machine_tape_deck.h"
 #include "core/models/zx8x/zx81.h"
+#include "core/models/zx8x/zx81_keys.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/tape/cassette_block.h"
 
@@ -150,6 +151,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
   const uint16_t pc = m_z80.InstructionStartPC;
   // The LOAD waiting for its program hears no signal on bit 7.
   if (m_loadWaiting && IsLoadWaiting(pc)) value &= 0x7F;
+  if (pc == zx81_keys::kZX81KeyboardScan && m_knownEditorWait) NoteKeyboardScan();
 
   // The ULA's port: any even address.
   if (!m_nmiGeneratorOn && !m_vsyncActive) SetVSync(true);
