@@ -10,6 +10,7 @@
 #include "core/database/config.h"
 #include "core/machine/keyboard_assist.h"
 #include "core/machine/machine_tape_deck.h"
+#include "core/tape/cassette_block.h"
 #include "machine_fixture.h"
 #include "test_support.h"
 

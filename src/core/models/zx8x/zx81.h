@@ -203,10 +203,11 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // Puts a program of that name in play in the deck: the tape's next one,
   // else the file from the tape's folder; false when there is none.
   bool FindNamedProgram(MachineTapeDeck& deck, const std::string& name);
-  // Whether the ZX81 ROM's LOAD, waiting for a named program, hears no
-  // signal at this port read: it does until the ROM leaves its LOAD routine
-  // or another tape is put in the deck.
-  bool IsLoadWaiting(uint16_t pc);
+  // Whether the ZX81 ROM's LOAD hears no signal at this port read: it does
+  // not without a tape in the deck, nor while it waits for a named program,
+  // which it does until it leaves its LOAD routine or another tape is put
+  // in the deck.
+  bool HearsNoTape(uint16_t pc);
   // The ROM image of the ROM type from the ROM cache, padded to its size.
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).

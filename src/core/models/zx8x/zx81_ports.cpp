@@ -149,8 +149,11 @@ uint8_t ZX81::ReadPort(uint16_t port) {
   for (uint32_t i = 0; i < m_portBus.readerCount; ++i) m_portBus.readers[i]->Read(port, value);
   if (port & 1) return value;
   const uint16_t pc = m_z80.InstructionStartPC;
-  // The LOAD waiting for its program hears no signal on bit 7.
-  if (m_loadWaiting && IsLoadWaiting(pc)) value &= 0x7F;
+  // The ROM's LOAD without a tape in the deck, or waiting for a named
+  // program, hears no signal on bit 7 (and tests BREAK as it waits).
+  if (m_loadWaiting || (pc >= kZX81LoadStart && pc < kZX81LoadEnd)) {
+    if (HearsNoTape(pc)) value &= 0x7F;
+  }
   if (pc == zx81_keys::kZX81KeyboardScan && m_knownEditorWait) NoteKeyboardScan();
 
   // The ULA's port: any even address.
@@ -304,13 +307,18 @@ bool ZX81::FindNamedProgram(MachineTapeDeck& deck, const std::string& name) {
   return false;
 }
 
-bool ZX81::IsLoadWaiting(uint16_t pc) {
+bool ZX81::HearsNoTape(uint16_t pc) {
+  const bool inLoad = !IsZX80ROM() && pc >= kZX81LoadStart && pc < kZX81LoadEnd;
   const MachineTapeDeck* deck = m_context.GetTapeDeck();
-  const std::shared_ptr<const DataSource> tape = deck && deck->HasTape() ? deck->GetImageSource() : nullptr;
-  if (pc >= kZX81LoadStart && pc < kZX81LoadEnd && tape == m_loadWaitTape) return true;
-  m_loadWaiting = false;
-  m_loadWaitTape.reset();
-  return false;
+  const bool tapeIn = deck && deck->HasTape();
+  if (m_loadWaiting) {
+    const std::shared_ptr<const DataSource> tape = tapeIn ? deck->GetImageSource() : nullptr;
+    if (!inLoad || tape != m_loadWaitTape) {
+      m_loadWaiting = false;
+      m_loadWaitTape.reset();
+    }
+  }
+  return inLoad && (!tapeIn || m_loadWaiting);
 }
 
 void ZX81::TrapTapeLoad(MachineTapeDeck& deck) {
