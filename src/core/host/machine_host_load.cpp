@@ -200,7 +200,8 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     m_media.GetTapeDeck()->Stop();
   }
 
-  const std::filesystem::path recentPath = RecentPathForm(zipInside ? archivePath : std::filesystem::path(source->GetDisplayPath()));
+  const std::filesystem::path recentPath =
+      RecentPathForm(zipInside ? archivePath : std::filesystem::path(source->GetDisplayPath()));
   if (status == Status::ok || status == Status::script_error ||
       fileClass == FileClass::assembly) {
     if (addToRecent) RecentListForClass(fileClass).Add(recentPath);

@@ -44,7 +44,7 @@ constexpr uint8_t kZX81NoKey = 0xFF;
 constexpr uint16_t kZX81LoadStart = 0x0340;
 constexpr uint16_t kZX81LoadEnd = 0x03A8;
 constexpr uint16_t kZX81ProgramByteReturn = 0x037F;
-// The address after the ROM's system variable E_LINE, and its address.
+// The ROMs' system variable E_LINE, where the saved memory ends.
 constexpr uint16_t kZX80ELine = 0x400A;
 constexpr uint16_t kZX81ELine = 0x4014;
 
@@ -89,7 +89,8 @@ std::vector<std::filesystem::path> ProgramFilesNamed(const std::filesystem::path
                                                      const std::string& name) {
   std::vector<std::filesystem::path> found;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
     if (!it->is_regular_file(error)) continue;
     const std::filesystem::path file = it->path().filename();
     const std::string extension = file.extension().string();
@@ -298,11 +299,12 @@ bool ZX81::FindNamedProgram(MachineTapeDeck& deck, const std::string& name) {
     auto source = std::make_shared<DataSource>();
     source->SetPath(file);
     const Status inserted = deck.InsertTape(source);
+    const std::string loading = std::string(kTag) + "LOAD \"" + name + "\": " + file.string();
     if (inserted == Status::ok) {
-      VelvyLog::Get().Log(0, std::string(kTag) + "LOAD \"" + name + "\": " + file.string() + " goes into the deck");
+      VelvyLog::Get().Log(0, loading + " goes into the deck");
       return true;
     }
-    VelvyLog::Get().Log(1, std::string(kTag) + "LOAD \"" + name + "\": " + file.string() + " cannot be read (" + StatusToString(inserted) + ")");
+    VelvyLog::Get().Log(1, loading + " cannot be read (" + StatusToString(inserted) + ")");
   }
   return false;
 }
