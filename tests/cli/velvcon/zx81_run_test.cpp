@@ -17,7 +17,6 @@
 
 #include "core/basic/zx8x_program_image.h"
 #include "run_velvcon.h"
-#include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
@@ -117,16 +116,19 @@ TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
   EXPECT_TRUE(Contains(run.output, "\t0/0 ")) << run.output;
 }
 
-// Program files damaged or of another kind are refused with the reason,
-// judged as the ROM's LOAD would take them (E_LINE within the file), and the
-// machine runs no garbage: a ZIP archive renamed .p, a program cut short
-// (E_LINE claims more than the file holds), and an Ace snapshot cut short.
+// Program files damaged are refused with the reason, judged as the ROM's
+// LOAD would take them (E_LINE within the file), and the machine runs no
+// garbage: a program cut short (E_LINE claims more than the file holds), a
+// file of another kind renamed .p, and an Ace snapshot cut short.
 TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
   const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
   VELV_REQUIRE_FILE(program);
   auto dir = velvtest::MakeTempDir("broken");
   const auto bytes = velvtest::ReadFileBytes(program);
-  ASSERT_TRUE(velvtest::MakeZip(dir / "archive.p", "game.p", bytes));
+  // The start of a ZIP archive, not one minizip opens: taken for a program.
+  std::vector<unsigned char> notZip{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
+  notZip.resize(400, 0x5A);
+  velvtest::WriteFileBytes(dir / "archive.p", notZip);
   velvtest::WriteFileBytes(dir / "cut.p", std::vector<unsigned char>(bytes.begin(), bytes.end() - 200));
   // An Ace snapshot as the program writes it, then cut short.
   auto saved = RunVelvcon({"--machine", "ace", "--timeout", "-5", "--save", "whole.ace"}, dir);
@@ -138,7 +140,7 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"archive.p", "E_LINE ($"},
+      {"archive.p", "E_LINE ($5A5A) claims 6737 bytes, more than the 400 the file holds"},
       {"cut.p", "E_LINE ($43E1) claims 984 bytes, more than the 785 the file holds"},
       {"cut.ace", "[ACER] The memory in the file ends at 0x"},
   };

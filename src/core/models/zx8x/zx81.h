@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,7 @@
 #include "core/snapshot/formats/z81_machine_state.h"
 
 class CharacterTable;
+class DataSource;
 struct BASICListingOptions;
 struct BASICVariable;
 class MachineTapeDeck;
@@ -167,7 +169,11 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // cursor keys and Cursor joystick.
   void UpdateKeyboardRows(const KeyboardState& state);
   // The ROM's SAVE and LOAD, carried out on the deck in one step when the
-  // processor is at the ROM's tape routine.
+  // processor is at the ROM's tape routine. The ZX81's LOAD of a named
+  // program takes the next program of that name on the tape, else the file
+  // of that name (.p or .81, any letter case) from the folder the tape came
+  // from, put in the deck in its place; with neither, the ROM is left
+  // waiting for the tape, which the user is told.
   void TrapTapeSave(MachineTapeDeck& deck);
   void TrapTapeLoad(MachineTapeDeck& deck);
 
@@ -192,6 +198,26 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   Status CheckZX81ProgramLine(const std::vector<uint8_t>& codes, KeyboardAssistRequest& request) const;
   // The ZX80 ROM's readiness for a key, which the error report shares.
   bool IsZX80ReadyForKeystroke() const;
+  // At the ZX81 ROM's keyboard scan (its first read of the keyboard port):
+  // notes whether the editor waits for a key at it.
+  void NoteKeyboardScan();
+  // Whether the ZX81 ROM's editor waited for a key at its last keyboard
+  // scan, a scan of this frame or the one before.
+  bool EditorWaitedAtLastScan() const;
+  // Whether the ZX81 ROM's lower screen shows the syntax error marker (an
+  // inverse S) more often than the edit line holds one.
+  bool ShowsSyntaxMarker() const;
+  // The ZX81 ROM's LOAD at its bit reader: the name it looks for as text,
+  // nullopt for LOAD "" (and once the program's bytes are coming in).
+  std::optional<std::string> GetLoadName() const;
+  // Puts a program of that name in play in the deck: the tape's next one,
+  // else the file from the tape's folder; false when there is none.
+  bool FindNamedProgram(MachineTapeDeck& deck, const std::string& name);
+  // Whether the ZX81 ROM's LOAD hears no signal at this port read: it does
+  // not without a tape in the deck, nor while it waits for a named program,
+  // which it does until it leaves its LOAD routine or another tape is put
+  // in the deck.
+  bool HearsNoTape(uint16_t pc);
   // The ROM image of the ROM type from the ROM cache, padded to its size.
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).
@@ -220,9 +246,20 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // ZX81 ROM: ERR_NR + 1 at the previous error check.
   uint8_t m_lastError = 0;
   bool m_lastErrorValid = false;
+  // ZX81 ROM: whether the ROM image has the editor's key wait and keyboard
+  // routine where the ZX81's ROM has them; then, at the ROM's last keyboard
+  // scan, whether its editor waited for a key, and when (total T-states).
+  bool m_knownEditorWait = false;
+  bool m_editorWaitedAtScan = false;
+  uint64_t m_lastScanTStates = 0;
   bool m_nmiGeneratorOn = false;
   bool m_vsyncActive = false;
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;
+
+  // Tape: the ZX81 ROM's LOAD waits for a named program neither the tape nor
+  // its folder holds, and the tape it waited with.
+  bool m_loadWaiting = false;
+  std::shared_ptr<const DataSource> m_loadWaitTape;
 
   // Keyboard.
   std::array<uint8_t, 8> m_effectiveRows{};
