@@ -31,6 +31,7 @@
 #include "core/peripherals/controller_profiles.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "host_lock.h"
 #include "machine_run_thread.h"
 #include "options/options_dialog.h"
@@ -43,39 +44,18 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-class OptionsDialogTest : public ::testing::Test {
+class OptionsDialogTest : public OptionsWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
   void SetUp() override {
-    // A box no test expects fails the test instead of waiting for a user.
-    m_noBoxes = std::make_unique<DialogScript>();
-    ASSERT_NE(s_window, nullptr);
-    if (Held(s_window).Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
+    OptionsWindowTest::SetUp();
+    Keep48K();
   }
-  void TearDown() override { m_noBoxes.reset(); }
-
-  static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, s_window->Host());
-  }
-  static HostHandle Host() { return s_window->Host(); }
   static const Machine* RunningMachine() {
     HostGuard guard(*s_window->Runner());
     return guard.Host().GetMachine();
   }
-
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
 };
 
-MainWin* OptionsDialogTest::s_window = nullptr;
 
 // ---- The dialog ----------------------------------------------------------------
 
