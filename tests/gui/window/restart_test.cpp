@@ -194,12 +194,14 @@ TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
   EXPECT_FALSE(stored->LateTimings);
 }
 
-// Disks boot as the options say: auto-boot switched off in the Options
-// dialog (F10, the Floppy Disks page, its first box, OK), a disk loaded
-// through "Load Supported File" goes into the running +3 without a reset;
-// and so it does after the program was closed and started again. A script
-// marks memory before the disk comes and reads the mark well after it: a
-// boot resets the machine, which clears it.
+// Disks boot as the options say. With auto-boot on, a disk loaded through
+// "Load Supported File" (F3, the location typed into the file chooser)
+// resets the running +3 and boots; switched off in the Options dialog (F10,
+// the Floppy Disks page, its first box, OK), the next run's disk goes in
+// without a reset, and so it does after the program was closed and started
+// again. A script marks memory once the machine has started up (its drive
+// at rest), before the disk comes, and reads the mark well after it: a boot
+// resets the machine, which clears it.
 TEST(RestartTest, DiskAutoBootFollowsTheOptionsAndSurvivesARestart) {
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
   Program program("diskboot");
@@ -207,6 +209,7 @@ TEST(RestartTest, DiskAutoBootFollowsTheOptionsAndSurvivesARestart) {
     c.FloppyAutoBoot = true;
     c.ShowFloppyWhenPresent = false;
     c.ShowFloppyWhenAccessed = false;
+    c.ShowFloppyDiskMapSectorAccess = false;  // its time box stays disabled
     c.LoadSnapshotPreview = false;
     c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
   });
@@ -214,40 +217,55 @@ TEST(RestartTest, DiskAutoBootFollowsTheOptionsAndSurvivesARestart) {
   fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), disk);
   const std::vector<std::string> args = {
       "--machine", "plus3", "--script",
+      "local frames = velv.get_num_frames_executed "
+      "repeat velv.sleep(0.05) until frames() >= 250 "
       "velv.poke(30000, 85) "
+      "print('marked') "
       "repeat velv.sleep(0.05) until velv.is_disk_inserted('A') "
-      "local start = velv.get_num_frames_executed() "
-      "repeat velv.sleep(0.05) until velv.get_num_frames_executed() >= start + 150 "
-      "print('mark after the disk ' .. velv.peek(30000))"};
-  // F3, the location typed into the file chooser (Ctrl+L), Return.
-  const std::string loadDisk =
-      "w=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane$\" | head -n 1)"
-      " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150 && xdotool key F3"
-      " && d=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Load Supported File$\")"
-      " && xdotool windowfocus --sync $d && xdotool key --delay 80 ctrl+l"
-      " && xdotool type --delay 40 \"" + disk.string() + "\" && xdotool key --delay 200 Return";
+      "local start = frames() "
+      "repeat velv.sleep(0.05) until frames() >= start + 150 "
+      "print('mark after the disk ' .. velv.peek(30000) .. '.')"};
+  const auto mainWindow =
+      std::string("w=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane$\" | head -n 1)"
+                  " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150");
+  // Once the mark is made: F3, Ctrl+L, the path, Return; then the mark read.
+  const auto loadDiskAndReadTheMark = [&]() -> std::string {
+    if (!program.WaitForLog("[LUA ] marked", 60)) return "not marked";
+    if (!Drive(program, mainWindow + " && xdotool key F3"
+                        " && d=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Load Supported File$\")"
+                        " && xdotool windowfocus --sync $d && xdotool key --delay 80 ctrl+l"
+                        " && xdotool type --delay 40 \"" + disk.string() + "\" && xdotool key --delay 200 Return")) {
+      return "not loaded";
+    }
+    const std::string said = "[LUA ] mark after the disk ";
+    if (!program.WaitForLog(said, 60)) return "no mark read";
+    const std::string log = program.Log();
+    const std::size_t at = log.find(said) + said.size();
+    return log.substr(at, log.find('.', at) - at);
+  };
+
+  program.Start(args);
+  EXPECT_NE(loadDiskAndReadTheMark(), "85") << "booted" << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
 
   program.Start(args);
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
-  // The page list (Shift+Tab) down to Floppy Disks, its first box unticked, OK.
-  ASSERT_TRUE(Drive(program,
-                    "w=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane$\" | head -n 1)"
-                    " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150 && xdotool key F10"
-                    " && o=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane Options$\")"
-                    " && xdotool windowfocus --sync $o"
-                    " && xdotool key --delay 80 shift+Tab Down Down Down Down Down Tab space Return"))
+  // The page list (Shift+Tab) down to Floppy Disks, its first box unticked,
+  // past the page's three other boxes to OK.
+  ASSERT_TRUE(Drive(program, mainWindow + " && xdotool key F10"
+                             " && o=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane Options$\")"
+                             " && xdotool windowfocus --sync $o"
+                             " && xdotool key --delay 80 shift+Tab Down Down Down Down Down Tab space"
+                             "    Tab Tab Tab Tab space"))
       << program.Log();
   ASSERT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Velvane Options"); }, 30)) << program.Log();
-  ASSERT_TRUE(Drive(program, loadDisk)) << program.Log();
-  EXPECT_TRUE(program.WaitForLog("[LUA ] mark after the disk 85", 60)) << program.Log();
+  EXPECT_EQ(loadDiskAndReadTheMark(), "85") << "not booted" << program.Log();
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   EXPECT_FALSE(program.ReadSettings()->FloppyAutoBoot);
 
   // Started again: the stored choice holds.
   program.Start(args);
-  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
-  ASSERT_TRUE(Drive(program, loadDisk)) << program.Log();
-  EXPECT_TRUE(program.WaitForLog("[LUA ] mark after the disk 85", 60)) << program.Log();
+  EXPECT_EQ(loadDiskAndReadTheMark(), "85") << "not booted" << program.Log();
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
 }
 

@@ -27,6 +27,7 @@
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_settings.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
 #include "../gui_fixture.h"
@@ -49,6 +50,12 @@ class OptionsDialogTest : public OptionsWindowTest {
   void SetUp() override {
     OptionsWindowTest::SetUp();
     Keep48K();
+  }
+  // The program's settings, changed by the test, handed to the window's
+  // host as the options' OK does.
+  static void HandOnSettings() {
+    HostGuard guard(*s_window->Runner());
+    guard.Host().ApplySettings(MachineSettings(Config::Get()));
   }
   static const Machine* RunningMachine() {
     HostGuard guard(*s_window->Runner());
@@ -310,6 +317,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   Config& config = Config::Get();
   const auto savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] |= 1 << 2;  // Fuller Box
+  HandOnSettings();
   ASSERT_TRUE(s_window->SelectMachine(1));
   CountingObserver observer(Host());
   auto flipIssue = [](Options& dialog) {
@@ -361,6 +369,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   }
   EXPECT_EQ(observer.counts[static_cast<std::size_t>(ObserverEvent::MachineCreated)].load(), 1);
   config.model_peripherals = savedSets;
+  HandOnSettings();
 }
 
 // While an input recording is made the peripherals stay as they are (the
@@ -369,6 +378,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   Config& config = Config::Get();
   const auto savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] = 0;
+  HandOnSettings();
   s_window->SelectMachine(1);
   PostCommand(s_window, 1040);  // earlier messages out of the way
   {
@@ -393,6 +403,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   }
   config.model_peripherals = savedSets;
   config.model_peripherals_modified = true;
+  HandOnSettings();
 }
 
 // After OK the main window makes or releases the sound output by the five

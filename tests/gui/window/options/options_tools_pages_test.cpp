@@ -623,6 +623,7 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
   config.DebuggerAutoLoadROMSymbols = false;
   {
     HostGuard guard(*s_window->Runner());
+    guard.Host().ApplySettings(MachineSettings(config));
     guard.Host().Debugger().ReloadRomSymbols(0);
   }
   ASSERT_FALSE(RomHasSymbol(s_window, 0, "rom_restart"));
