@@ -6,9 +6,11 @@
 // The program's settings object (core/database/config.h) is what the
 // programs read from and write to the settings database. A host copies the
 // part that its machine, the machine's peripherals, its tape deck, its
-// snapshot readers and writers, its input recorder and its debugger support
-// read into a MachineSettings value of its own when it is made, and changes
-// that value only through MachineHost::ApplySettings. Every component reads
+// snapshot readers and writers, its loads (how a disk boots, which machine a
+// cartridge takes, side files, the peripherals of a model and of a file),
+// its recorders, its assembler and its debugger support read into a
+// MachineSettings value of its own when it is made, and changes that value
+// only through MachineHost::ApplySettings. Every component reads
 // the value its owner hands it (the machine context's GetSettings, or a
 // reference passed at construction), never the program's settings object,
 // so two hosts in one process can run with different settings.
