@@ -1,8 +1,8 @@
 // What Lua itself costs of a native function called in a script's loop: the
 // floor under velv.peek and velv.poke. A bare state of the same Lua library
 // whose table velv holds a peek and a poke that do no more than read and
-// write an array (and a still_here that does nothing) runs the script file
-// named. bench/velvcon_instructions.sh counts it under valgrind (case floor)
+// write an array (and a nop and a still_here that do nothing) runs the
+// script file named. bench/velvcon_instructions.sh counts it under valgrind (case floor)
 // with the loops it gives velvcon.
 // Usage: bench_lua_call_floor script.lua
 
@@ -28,7 +28,7 @@ int Poke(lua_State* L) {
   return 1;
 }
 
-int StillHere(lua_State*) { return 0; }
+int Nothing(lua_State*) { return 0; }
 
 }  // namespace
 
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   lua_State* L = luaL_newstate();
   if (L == nullptr) return 1;
   luaL_openlibs(L);
-  const luaL_Reg functions[] = {{"peek", Peek}, {"poke", Poke}, {"still_here", StillHere}, {nullptr, nullptr}};
+  const luaL_Reg functions[] = {
+      {"peek", Peek}, {"poke", Poke}, {"nop", Nothing}, {"still_here", Nothing}, {nullptr, nullptr}};
   luaL_newlib(L, functions);
   lua_setglobal(L, "velv");
   const int status = luaL_dofile(L, argv[1]);

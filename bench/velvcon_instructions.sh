@@ -27,7 +27,8 @@
 # same script with none, divided by CALLS, against the goal of 300. The case
 # floor counts the same loops in bench_lua_call_floor (FLOOR, by default the
 # optimised tree's): a bare state of the same Lua library whose peek and
-# poke only read and write an array, what Lua itself costs of such a call.
+# poke only read and write an array, what Lua itself costs of such a call,
+# and a velv.nop(16384) that does nothing.
 # These counts move by about ten from run to run: Lua seeds its string
 # hashes afresh for each state (from the time and addresses), and where the
 # global velv lands in its table decides a step more or less in the look-up.
@@ -167,6 +168,7 @@ for c in $CASES; do
       [ -z "$BASELINE" ] || per_call "$c baseline" "$call" "$BASELINE" --machine 48k --quiet ;;
     floor)
       [ -x "$FLOOR" ] || { echo "cannot measure: no $FLOOR (target bench_lua_call_floor)" >&2; exit 1; }
+      per_call "nop, Lua alone" 'velv.nop(16384)' "$FLOOR"
       per_call "peek, Lua alone" 'velv.peek(16384)' "$FLOOR"
       per_call "poke, Lua alone" 'velv.poke(32768, 7)' "$FLOOR" ;;
     zx81 | ace)

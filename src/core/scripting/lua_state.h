@@ -23,13 +23,13 @@
 // counted from its start: it runs without the hook for kLuaCountDelay of its
 // thread's processor time, and only then does an alarm on that thread (a
 // signal, platform/thread_cpu_alarm.h) put the hook on, which counts the
-// budget from there as before. The same holds after each fresh budget
-// (velv.still_here). A runaway script is thus stopped at most that much
-// later, a script within its budget never sooner. The work the watchdog
-// charges (pattern matches, caught errors) counts from the start; it is
-// charged where it is done and can stop the run there. Where no alarm can be
-// had, or the run was asked to stop before it began, the count starts with
-// the first instruction.
+// budget from there as before. A fresh budget (velv.still_here) goes
+// uncounted again, for at least half that time. A runaway script is thus
+// stopped at most that much later, a script within its budget never sooner.
+// The work the watchdog charges (pattern matches, caught errors) counts from
+// the start; it is charged where it is done and can stop the run there.
+// Where no alarm can be had, or the run was asked to stop before it began,
+// the count starts with the first instruction.
 
 #include <atomic>
 #include <csignal>
