@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../snapshot_test_host.h"
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/models/spectrum/speccy48.h"

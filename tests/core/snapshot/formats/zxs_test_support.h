@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
