@@ -1,5 +1,6 @@
 #include "screen_texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/machine/machine_display.h"
@@ -65,22 +66,37 @@ uint32_t ScreenTexture::TexelAt(uint32_t x, uint32_t y) const {
 
 void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
   const bool fresh = m_fresh;
-  m_before = m_texels;
+  m_firstChanged = kHeight;
+  m_lastChanged = 0;
   switch (m_format.bitDepth) {
     case 8: DrawAs<uint8_t>(display, spectrum); break;
     case 16: DrawAs<uint16_t>(display, spectrum); break;
     case 32: DrawAs<uint32_t>(display, spectrum); break;
     default: break;
   }
-  m_changed = fresh ? RowBand{0, m_texels.empty() ? 0 : kHeight}
-                    : DifferingRows(m_before.data(), m_texels.data(), Pitch(), Pitch(),
-                                    m_texels.empty() ? 0 : kHeight);
+  if (fresh) {
+    m_changed = RowBand{0, m_texels.empty() ? 0 : kHeight};
+  } else {
+    m_changed = m_firstChanged > m_lastChanged ? RowBand{} : RowBand{m_firstChanged, m_lastChanged - m_firstChanged + 1};
+  }
 }
 
 template <class T>
 void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
   if (display.screenCopy.size() < MachineDisplay::kScreenCopyBytes) return;
   T* texels = reinterpret_cast<T*>(m_texels.data());
+  // Each row is drawn here first and goes into the texels only where it
+  // differs from what they hold: the rows that changed are known without a
+  // copy of the texels before.
+  m_row.resize(std::size_t{kWidth} * sizeof(T));
+  T* const drawn = reinterpret_cast<T*>(m_row.data());
+  auto commit = [&](uint32_t y, uint32_t x, uint32_t count) {
+    T* row = texels + std::size_t{y} * kWidth + x;
+    if (std::memcmp(row, drawn + x, count * sizeof(T)) == 0) return;
+    std::memcpy(row, drawn + x, count * sizeof(T));
+    m_firstChanged = std::min(m_firstChanged, y);
+    m_lastChanged = std::max(m_lastChanged, y);
+  };
   const uint32_t* normal = m_table.data();
   const uint32_t* picture = spectrum && display.flashPhase ? m_table.data() + kTableEntries : normal;
 
@@ -98,8 +114,8 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
 
   if (!spectrum) {
     for (uint32_t y = 0; y < 192; ++y) {
-      drawLine(texels + std::size_t{48 + y} * kWidth + 48,
-               display.screenCopy.data() + y * MachineDisplay::kRowBytes);
+      drawLine(drawn + 48, display.screenCopy.data() + y * MachineDisplay::kRowBytes);
+      commit(48 + y, 48, 256);
     }
     m_fresh = false;
     return;
@@ -127,7 +143,8 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
     }
   };
   auto borderLine = [&](uint32_t y) {
-    cells(texels + std::size_t{y} * kWidth, 44);
+    cells(drawn, 44);
+    commit(y, 0, kWidth);
     counter += 48;
     catchUp();
   };
@@ -142,15 +159,17 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
   }
   y = top;
   for (uint32_t line = 0; line < 192 && y < kHeight; ++line, ++y) {
-    T* row = texels + std::size_t{y} * kWidth;
-    if (border) cells(row, 6);
-    drawLine(row + 48, display.screenCopy.data() + line * MachineDisplay::kRowBytes);
+    if (border) cells(drawn, 6);
+    drawLine(drawn + 48, display.screenCopy.data() + line * MachineDisplay::kRowBytes);
     if (border) {
       counter += 128;
       catchUp();
-      cells(row + 304, 6);
+      cells(drawn + 304, 6);
       counter += 48;
       catchUp();
+      commit(y, 0, kWidth);
+    } else {
+      commit(y, 48, 256);
     }
   }
   if (border) {

@@ -57,7 +57,9 @@ class ScreenTexture {
   TexelFormat m_format;
   std::vector<uint32_t> m_table;
   std::vector<uint8_t> m_texels;
-  std::vector<uint8_t> m_before;  // the texels as the last Draw found them
+  std::vector<uint8_t> m_row;  // one row as Draw draws it
   RowBand m_changed;
+  uint32_t m_firstChanged = 0;  // of the rows Draw changed
+  uint32_t m_lastChanged = 0;
   bool m_fresh = true;  // nothing drawn since Create: draw the border too
 };
