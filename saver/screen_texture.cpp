@@ -64,7 +64,32 @@ uint32_t ScreenTexture::TexelAt(uint32_t x, uint32_t y) const {
   }
 }
 
+bool ScreenTexture::DrawsAsBefore(const MachineDisplay& display, bool spectrum) const {
+  // The border is drawn again only when the frame's border changed.
+  if (m_fresh || display.borderChanged || spectrum != m_drawnSpectrum ||
+      display.topBorderLines != m_drawnTopBorderLines || display.screenCopy != m_drawnScreen) {
+    return false;
+  }
+  if (!spectrum || display.flashPhase == m_drawnFlashPhase) return true;
+  // A FLASH phase of its own only where some cell flashes.
+  for (std::size_t at = 32; at + 32 <= m_drawnScreen.size(); at += MachineDisplay::kRowBytes) {
+    uint8_t any = 0;
+    for (std::size_t col = 0; col < 32; ++col) any |= m_drawnScreen[at + col];
+    if (any & 0x80) return false;
+  }
+  return true;
+}
+
 void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
+  // A still picture: the texels hold it already.
+  if (!m_texels.empty() && DrawsAsBefore(display, spectrum)) {
+    m_changed = RowBand{};
+    return;
+  }
+  m_drawnScreen.assign(display.screenCopy.begin(), display.screenCopy.end());
+  m_drawnFlashPhase = display.flashPhase;
+  m_drawnSpectrum = spectrum;
+  m_drawnTopBorderLines = display.topBorderLines;
   const bool fresh = m_fresh;
   m_firstChanged = kHeight;
   m_lastChanged = 0;
