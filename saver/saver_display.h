@@ -3,9 +3,10 @@
 // The saver's picture on SDL2: a window (full screen, a test window, or
 // drawn into another program's X window for the preview) or, headless, a
 // software renderer into an image in memory. The emulated picture goes
-// through one streaming texture in a texel format the renderer offers,
-// scaled to fit with its aspect kept; overlay texts are drawn with SDL2_ttf
-// in DejaVu Sans Bold.
+// through one streaming texture in a texel format the renderer offers, or,
+// with SDL's own drawing into a surface of one of its texel formats,
+// straight into that surface; scaled to fit with its aspect kept. Overlay
+// texts are drawn with SDL2_ttf in DejaVu Sans Bold.
 
 #include <SDL.h>
 
