@@ -401,8 +401,13 @@ RowBand SaverDisplay::EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, Ro
   int previousRow = -1;
   for (int y = y0; y < y1; ++y) {
     const int source = y * kPictureHeight / rect.h;
+    const uint8_t* in = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch();
+    if (rect.w == kPictureWidth) {
+      // Rows as wide as the picture's go as they are.
+      StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, in, rowBytes);
+      continue;
+    }
     if (source != previousRow) {
-      const uint8_t* in = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch();
       if (byRuns) {
         EnlargeRowByRuns(in, m_row.data(), m_runs);
       } else {

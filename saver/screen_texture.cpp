@@ -1,11 +1,32 @@
 #include "screen_texture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/machine/machine_display.h"
 
 namespace {
+
+#if defined(__SSE2__)
+// For each bitmap byte, its eight pixels as texel masks (all ones for ink),
+// the leftmost (bit 7) first.
+using CellMask = std::array<uint32_t, 8>;
+const std::array<CellMask, 256>& CellMasks() {
+  alignas(16) static const std::array<CellMask, 256> masks = [] {
+    std::array<CellMask, 256> table{};
+    for (uint32_t bits = 0; bits < 256; ++bits) {
+      for (uint32_t bit = 0; bit < 8; ++bit) table[bits][bit] = (bits >> (7 - bit)) & 1 ? 0xFFFFFFFFu : 0;
+    }
+    return table;
+  }();
+  return masks;
+}
+#endif
 
 // The component of a mask at a brightness in per cent.
 uint32_t Component(uint32_t mask, int32_t percent) {
@@ -130,6 +151,19 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
     for (uint32_t cell = 0; cell < 32; ++cell) {
       const uint8_t bits = line[cell];
       const uint32_t a = attributes[cell];
+#if defined(__SSE2__)
+      if constexpr (sizeof(T) == 4) {
+        // A cell's eight texels at once: paper, ink where its bits are set.
+        const uint32_t paper = picture[a];
+        const __m128i base = _mm_set1_epi32(static_cast<int>(paper));
+        const __m128i other = _mm_set1_epi32(static_cast<int>(picture[a + 256] ^ paper));
+        const __m128i* mask = reinterpret_cast<const __m128i*>(CellMasks()[bits].data());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_xor_si128(base, _mm_and_si128(other, mask[0])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_xor_si128(base, _mm_and_si128(other, mask[1])));
+        row += 8;
+        continue;
+      }
+#endif
       for (uint32_t bit = 0; bit < 8; ++bit) {
         const uint32_t ink = (bits >> (7 - bit)) & 1;
         *row++ = static_cast<T>(picture[a + 256 * ink]);
