@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Host instructions, counted by valgrind's cachegrind, so the figures repeat
-# from run to run whatever else the machine is doing:
+# from run to run whatever else the machine is doing (but for the script
+# calls, see below):
 #   start-up  `velvcon --machine 48k --timeout -1` whole, with its peak
 #             resident memory (a run outside valgrind), beside the reference
 #             emulator's one-frame run;
@@ -20,21 +21,34 @@
 # fails, or leaves no count) ends the script with an error.
 # NO_PEER=1 leaves the reference emulator out (see velvcon_common.sh).
 # The cases zx81 and ace count the idle frame of those machines (no peer),
-# also per emulated T-state (65,000 a frame). The cases gif and gifbusy
-# count what an animated GIF recording (--recgif, the factory settings: 25
-# frames a second, the border, both optimisations) adds to a frame: the 48K
-# idle at the BASIC prompt, whose picture does not change (goal: the run
-# with the recording at most 1.5 times the run without), and a snapshot that
-# changes every attribute every frame (bench/scene_snapshots.py; goal: no
-# more than the build before, BASELINE); no peer records one.
+# also per emulated T-state (65,000 a frame). The cases peek and poke count
+# one velv.peek(16384) or velv.poke(32768, 7) of a script's loop (no peer):
+# a run of CALLS rounds (200,000; velv.still_here every 2,000) less the
+# same script with none, divided by CALLS, against the goal of 300. The case
+# floor counts the same loops in bench_lua_call_floor (FLOOR, by default the
+# optimised tree's): a bare state of the same Lua library whose peek and
+# poke only read and write an array, what Lua itself costs of such a call,
+# and a velv.nop(16384) that does nothing.
+# These counts move by about ten from run to run: Lua seeds its string
+# hashes afresh for each state (from the time and addresses), and where the
+# global velv lands in its table decides a step more or less in the look-up.
+# The cases gif and gifbusy count what an animated GIF recording (--recgif,
+# the factory settings: 25 frames a second, the border, both optimisations)
+# adds to a frame: the 48K idle at the BASIC prompt, whose picture does not
+# change (goal: the run with the recording at most 1.5 times the run
+# without), and a snapshot that changes every attribute every frame
+# (bench/scene_snapshots.py; goal: no more than the build before,
+# BASELINE); no peer records one.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 # Environment: CASES (default "start idle replay tape idle128 replay128
-# menu+3"; also zx81, ace, gif, gifbusy), FIRST and LAST (frames, default 500 and 1500),
-# BASELINE, NO_PEER.
+# menu+3"; also zx81, ace, peek, poke, floor, gif, gifbusy), FIRST and LAST
+# (frames, default 500 and 1500), CALLS, BASELINE, NO_PEER, FLOOR.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
+CALLS="${CALLS:-200000}"
+FLOOR="${FLOOR:-$ROOT/build/release/bench/bench_lua_call_floor}"
 BASELINE="${BASELINE:-}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 command -v valgrind >/dev/null || { echo "cannot measure: valgrind missing" >&2; exit 1; }
@@ -132,6 +146,26 @@ recording_cost() {
     'BEGIN { printf "%-26s %8.3f M instructions per frame for the recording, %.2fx the run without it (%s)\n", l, (r - p) / 1e6, r / p, g }'
 }
 
+# One call of a script's loop: the loop of CALLS rounds less the same loop
+# of none. The command runs the script file named after its words.
+per_call() {  # label, call, command...
+  local label="$1" call="$2" n rounds
+  shift 2
+  for rounds in 0 "$CALLS"; do
+    printf 'for j = 1, %d do for i = 1, 2000 do %s end velv.still_here() end\n' \
+      $((rounds / 2000)) "$call" > "$work/calls.lua"
+    # A run the watchdog stopped did not make every call: no figure.
+    if ! "$@" "$work/calls.lua" >"$work/calls.out" 2>&1; then
+      echo "cannot measure: $call failed in $1:" >&2; cat "$work/calls.out" >&2; exit 1
+    fi
+    n[rounds]=$(count "$@" "$work/calls.lua")
+    grep -q "not responding" "$work/cg.log" &&
+      { echo "cannot measure: the watchdog stopped $call under valgrind" >&2; exit 1; }
+  done
+  awk -v a="${n[0]}" -v b="${n[$CALLS]}" -v c="$CALLS" -v l="$label" \
+    'BEGIN { printf "%-26s %8.0f host instructions a call (goal at most 300)\n", l, (b - a) / c }'
+}
+
 CASES="${CASES:-start idle replay tape idle128 replay128 menu+3}"
 for c in $CASES; do
   case "$c" in
@@ -150,6 +184,15 @@ for c in $CASES; do
       per_frame "$c velvcon" "ours_$c" "$VELVCON"
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE"
       [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$c" fuse ;;
+    peek | poke)
+      call='velv.peek(16384)'; [ "$c" = peek ] || call='velv.poke(32768, 7)'
+      per_call "$c velvcon" "$call" "$VELVCON" --machine 48k --quiet
+      [ -z "$BASELINE" ] || per_call "$c baseline" "$call" "$BASELINE" --machine 48k --quiet ;;
+    floor)
+      [ -x "$FLOOR" ] || { echo "cannot measure: no $FLOOR (target bench_lua_call_floor)" >&2; exit 1; }
+      per_call "nop, Lua alone" 'velv.nop(16384)' "$FLOOR"
+      per_call "peek, Lua alone" 'velv.peek(16384)' "$FLOOR"
+      per_call "poke, Lua alone" 'velv.poke(32768, 7)' "$FLOOR" ;;
     gif)
       recording_cost "gif velvcon" ours_idle ours_gif "$VELVCON" "goal: at most 1.5x"
       [ -z "$BASELINE" ] || recording_cost "gif baseline" ours_idle ours_gif "$BASELINE" "before" ;;

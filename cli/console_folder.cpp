@@ -434,12 +434,15 @@ bool PlayRecordingFolder() {
         break;
       }
       // The status line at most once a second; a finished recording wakes
-      // the loop at once so that the next one is handed out.
+      // the loop at once so that the next one is handed out. The time moves
+      // on under --quiet too: the wait below sleeps until it.
       const auto now = std::chrono::steady_clock::now();
-      if (!quiet && now >= nextStatus) {
-        std::string line;
-        for (auto& player : players) line += player->StatusText();
-        std::cout << line << "\r" << std::flush;
+      if (now >= nextStatus) {
+        if (!quiet) {
+          std::string line;
+          for (auto& player : players) line += player->StatusText();
+          std::cout << line << "\r" << std::flush;
+        }
         nextStatus = now + std::chrono::seconds(1);
       }
       std::unique_lock<std::mutex> guard(playback.lock);

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <boost/program_options.hpp>
 
@@ -14,6 +20,7 @@
 #include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
+#include "core/foundations/given_options.h"
 #include "core/foundations/memview.h"
 #include "core/scripting/lua_constants.h"
 
@@ -66,6 +73,14 @@ std::optional<uint64_t> TimeoutFrames(std::string_view text) {
   return static_cast<uint64_t>(frames);
 }
 
+void ReportBadOptionValue(const std::string& text, const char* option, const char* reason) {
+  std::cout.flush();
+  std::cerr << "the argument ('" << text << "') for option '--" << option << "' is invalid";
+  if (reason) std::cerr << ": " << reason;
+  std::cerr << std::endl;
+  std::cout << "Type velvcon -? for help" << std::endl;
+}
+
 void ShowUsage() {
   std::cout.flush();
   console::SetColour(std::cout, console::Colour::BrightCyan);
@@ -101,7 +116,7 @@ OptionTable MakeOptionTable() {
   t.Add("load", " FILE", value<std::vector<std::string>>()->composing(), "Load a supported file");
   t.Add("save", " FILE", value<std::string>(), "Save the machine state as a snapshot on exit");
   t.Add("playrecording", "Play the loaded file (e.g. an .rzx recording)");
-  t.Add("playtape", "Play the loaded tape until it stops or pauses for a while");
+  t.Add("playtape", "Play the loaded tape to its end; a playback that leaves blocks unplayed fails");
   t.Add("savegif", "[=FILE]", value<std::string>()->implicit_value(""), "Save a single frame non-animated GIF screenshot");
   t.Add("flashgif", "Make --savegif produce a 2-frame animated GIF to preserve the flashing effect if the screen contains some");
   t.Add("recgif", "[=FILE]", value<std::string>()->implicit_value(""), "Record an animated GIF from the session");
@@ -200,10 +215,22 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A word that can only have been meant as the value of the option before
+// it: no option, no folder or extension in it, and no file of that name
+// here ("--hex maybe"). A file to load has a name the run can find.
+bool LooksLikeAValue(const std::string& text) {
+  if (text.empty() || text[0] == '-' || text.find_first_of("./") != std::string::npos) {
+    return false;
+  }
+  std::error_code ec;
+  return !std::filesystem::exists(std::filesystem::symlink_status(text, ec));
+}
+
 // The arguments as the parser takes them. An on/off option followed by an
 // on/off word, or a cartridge option followed by a number, takes it as its
 // value ("--hex false" is "--hex=false"): such a word is never a file to
-// load. After "--" every argument is a file name.
+// load. So does one followed by a word that names no file (judged then as
+// the value it was meant to be). After "--" every argument is a file name.
 std::vector<std::string> JoinSpacedValues(int argc, const char* const argv[]) {
   static const char* const kOnOff[] = {"--hex", "--verbose", "--listsysvars"};
   static const char* const kUnits[] = {"--listmdrvcart", "--chkmdrvcart"};
@@ -218,7 +245,8 @@ std::vector<std::string> JoinSpacedValues(int argc, const char* const argv[]) {
                                      [&](const char* name) { return arg == name; });
       const bool unit = std::any_of(std::begin(kUnits), std::end(kUnits),
                                     [&](const char* name) { return arg == name; });
-      if ((onOff && OnOffText(next)) || (unit && AllDigits(next))) {
+      if ((onOff && (OnOffText(next) || LooksLikeAValue(next))) ||
+          (unit && (AllDigits(next) || LooksLikeAValue(next)))) {
         arg += "=" + next;
         ++i;
       }
@@ -275,23 +303,13 @@ std::optional<uint32_t> UnitNumber(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-// A wrong value: the option library's form of the complaint, the reason
-// when there is one, and the pointer to the help.
-void ReportBadValue(const std::string& text, const char* option, const char* reason = nullptr) {
-  std::cout.flush();
-  std::cerr << "the argument ('" << text << "') for option '--" << option << "' is invalid";
-  if (reason) std::cerr << ": " << reason;
-  std::cerr << std::endl;
-  std::cout << "Type velvcon -? for help" << std::endl;
-}
-
 // The on/off value of an option with an implicit value; nothing (reported)
 // when the text is no on/off word.
 std::optional<bool> OnOffOption(const po::variables_map& vm, const char* name,
                                 const char* implicit) {
   const std::string text = ImplicitText(vm, name, implicit);
   const std::optional<bool> value = OnOffText(text);
-  if (!value) ReportBadValue(text, name, "use true or false (or on/off, yes/no, 1/0)");
+  if (!value) ReportBadOptionValue(text, name, "use true or false (or on/off, yes/no, 1/0)");
   return value;
 }
 
@@ -325,12 +343,19 @@ bool CheckOutputExtension(const std::filesystem::path& path, const char* option,
   }
   if (given == extension || utils::IsNonRegularFile(path)) return true;
   const std::string reason = std::string("it writes ") + kind + " files, named " + extension;
-  ReportBadValue(path.string(), option, reason.c_str());
+  ReportBadOptionValue(path.string(), option, reason.c_str());
   return false;
 }
 
 void PrintMachineNames(const char* indent) {
   for (const auto& line : GetModelNameList()) std::cout << indent << line << "\n";
+}
+
+// Options that contradict each other, or one whose work needs another that
+// was not given: said in one line.
+void ReportConflict(const std::string& reason) {
+  std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour << reason << "\n"
+            << "Type velvcon -? for help" << std::endl;
 }
 
 }  // namespace
@@ -356,6 +381,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
                   .run(),
               vm);
     po::notify(vm);
+  } catch (const po::multiple_occurrences& e) {
+    // In the words the three programs share.
+    std::cout.flush();
+    std::cerr << utils::RepeatedOptionText(e.get_option_name()) << std::endl;
+    std::cout << "Type velvcon -? for help" << std::endl;
+    return ParseOutcome::Error;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << e.what() << std::endl;
@@ -366,6 +397,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   bool something = false;
   if (vm.count("playrzxfolder")) {
     options.recordingFolder = vm["playrzxfolder"].as<std::string>();
+    if (options.recordingFolder.empty()) {
+      ReportBadOptionValue("", "playrzxfolder", "an empty name names no folder");
+      return ParseOutcome::Error;
+    }
     options.playRecordingFolder = true;
     something = true;
   }
@@ -376,8 +411,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   options.listLuaConstants = Flag(vm, "listconstants");
   options.listDirectives = Flag(vm, "listdirectives");
   options.listDatabaseLog = Flag(vm, "listdblog");
-  something = something || options.listLuaFunctions || options.listLuaConstants ||
-              options.listDirectives || options.listDatabaseLog;
+  // The reference listings end the run unless there is more to do.
+  const bool reference =
+      options.listLuaFunctions || options.listLuaConstants || options.listDirectives;
+  something = something || options.listDatabaseLog;
   options.quiet = Flag(vm, "quiet");
   if (Flag(vm, "noloadconfig")) options.loadConfiguration = false;
   if (vm.count("verbose")) {
@@ -406,30 +443,47 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
       std::cout << "Type velvcon -? for help" << std::endl;
       return ParseOutcome::Error;
     }
+    if (files.front().empty()) {
+      std::cout.flush();
+      std::cerr << "The file to load is given as an empty name, which names no file" << std::endl;
+      std::cout << "Type velvcon -? for help" << std::endl;
+      return ParseOutcome::Error;
+    }
     options.loadPath = files.front();
     something = true;
   }
   if (vm.count("save")) {
     options.savePath = vm["save"].as<std::string>();
+    if (options.savePath.empty()) {
+      ReportBadOptionValue("", "save", "an empty name names no file");
+      return ParseOutcome::Error;
+    }
     something = true;
   }
-  if (vm.count("recgif")) {
-    options.gifRecordingPath =
-        OutputPath(ImplicitText(vm, "recgif", ""), options.loadPath, ".gif", "out.gif");
-  }
-  if (vm.count("savegif")) {
-    options.gifScreenshotPath =
-        OutputPath(ImplicitText(vm, "savegif", ""), options.loadPath, ".gif", "out_scr.gif");
-  }
-  if (vm.count("recaudio")) {
-    options.audioRecordingPath =
-        OutputPath(ImplicitText(vm, "recaudio", ""), options.loadPath, ".wav", "out_audio.wav");
-  }
-  if (vm.count("recav")) {
-    options.videoRecordingPath =
-        OutputPath(ImplicitText(vm, "recav", ""), options.loadPath, ".mp4", "out_av.mp4");
+  // Each output option: a name given, or one made from the loaded file's.
+  struct Output {
+    const char* name;
+    std::filesystem::path* path;
+    const char* extension;
+    const char* fallback;
+  };
+  const Output outputs[] = {
+      {"recgif", &options.gifRecordingPath, ".gif", "out.gif"},
+      {"savegif", &options.gifScreenshotPath, ".gif", "out_scr.gif"},
+      {"recaudio", &options.audioRecordingPath, ".wav", "out_audio.wav"},
+      {"recav", &options.videoRecordingPath, ".mp4", "out_av.mp4"},
+  };
+  for (const Output& output : outputs) {
+    if (!vm.count(output.name)) continue;
+    *output.path = OutputPath(ImplicitText(vm, output.name, ""), options.loadPath,
+                              output.extension, output.fallback);
   }
   options.flashingScreenshot = Flag(vm, "flashgif");
+  if (options.flashingScreenshot && options.gifScreenshotPath.empty()) {
+    ReportConflict("--flashgif makes the --savegif screenshot hold both phases of FLASH, but no "
+                   "--savegif is given");
+    return ParseOutcome::Error;
+  }
   // A name the output would not fit is refused before anything is written.
   if (!CheckOutputExtension(options.gifRecordingPath, "recgif", ".gif", "GIF") ||
       !CheckOutputExtension(options.gifScreenshotPath, "savegif", ".gif", "GIF") ||
@@ -458,7 +512,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
     const std::string& text = vm["timeout"].as<std::string>();
     auto frames = TimeoutFrames(text);
     if (!frames) {
-      ReportBadValue(text, "timeout");
+      ReportBadOptionValue(text, "timeout");
       return ParseOutcome::Error;
     }
     options.timeoutFrames = *frames;
@@ -466,45 +520,28 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
     if (options.timeoutFrames != 0) something = true;
   }
 
-  if (Flag(vm, "listtape")) {
-    options.listing = ConsoleListing::Tape;
-    something = true;
-  }
-  if (vm.count("listmdrvcart")) {
-    options.listing = ConsoleListing::MicrodriveCartridge;
-    auto unit = UnitNumber(ImplicitText(vm, "listmdrvcart", "1"));
+  // Every listing asked for runs, in this order.
+  if (Flag(vm, "listtape")) options.listings.push_back({ConsoleListing::Tape, 0});
+  for (const auto& [name, kind] :
+       {std::pair{"listmdrvcart", ConsoleListing::MicrodriveCartridge},
+        std::pair{"chkmdrvcart", ConsoleListing::CheckMicrodriveCartridge}}) {
+    if (!vm.count(name)) continue;
+    const std::optional<uint32_t> unit = UnitNumber(ImplicitText(vm, name, "1"));
     if (!unit) {
-      ReportBadValue(vm["listmdrvcart"].as<std::string>(), "listmdrvcart");
+      ReportBadOptionValue(vm[name].as<std::string>(), name, "use the unit's number");
       return ParseOutcome::Error;
     }
-    options.cartridgeUnit = *unit;
-    something = true;
+    options.listings.push_back({kind, *unit});
   }
-  if (vm.count("chkmdrvcart")) {
-    options.listing = ConsoleListing::CheckMicrodriveCartridge;
-    auto unit = UnitNumber(ImplicitText(vm, "chkmdrvcart", "1"));
-    if (!unit) {
-      ReportBadValue(vm["chkmdrvcart"].as<std::string>(), "chkmdrvcart");
-      return ParseOutcome::Error;
-    }
-    options.cartridgeUnit = *unit;
-    something = true;
-  }
-  if (Flag(vm, "listbasic")) {
-    options.listing = ConsoleListing::BasicProgram;
-    something = true;
-  }
-  if (Flag(vm, "listbasicvars")) {
-    options.listing = ConsoleListing::BasicVariables;
-    something = true;
-  }
+  if (Flag(vm, "listbasic")) options.listings.push_back({ConsoleListing::BasicProgram, 0});
+  if (Flag(vm, "listbasicvars")) options.listings.push_back({ConsoleListing::BasicVariables, 0});
   if (vm.count("listsysvars")) {
-    options.listing = ConsoleListing::SystemVariables;
     const auto values = OnOffOption(vm, "listsysvars", "false");
     if (!values) return ParseOutcome::Error;
+    options.listings.push_back({ConsoleListing::SystemVariables, 0});
     options.showSystemVariableValues = *values;
-    something = true;
   }
+  if (!options.listings.empty()) something = true;
   options.readOnly = Flag(vm, "readonly");
 
   if (vm.count("machine")) {
@@ -546,7 +583,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
     options.snippets = vm["snippet"].as<std::vector<uint64_t>>();
     for (uint64_t n : options.snippets) {
       if (n < 1 || n > kSnippetCount) {
-        ReportBadValue(std::to_string(n), "snippet", "snippets are numbered 1 to 10");
+        ReportBadOptionValue(std::to_string(n), "snippet", "snippets are numbered 1 to 10");
         return ParseOutcome::Error;
       }
     }
@@ -558,7 +595,23 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   }
 
   const bool help = Flag(vm, "help");
-  if (!help && something) return ParseOutcome::Run;
+  if (!help && options.listDatabaseLog && !options.loadConfiguration) {
+    ReportConflict("--listdblog lists the log kept in the settings database, which "
+                   "--noloadconfig leaves unread");
+    return ParseOutcome::Error;
+  }
+  // The folder playback plays every recording to its end: a time limit
+  // there is one only for a playback, a script or a run of the machine.
+  if (!help && options.playRecordingFolder && options.timeoutFrames != 0 &&
+      !options.playRecording && !options.playTape && options.loadPath.empty() &&
+      options.postScript.empty() && options.snippets.empty()) {
+    ReportConflict("--timeout ends a playback, a script or a run of the machine, but "
+                   "--playrzxfolder plays each recording to its end: the time limit has nothing "
+                   "to end");
+    return ParseOutcome::Error;
+  }
+  options.runsMachine = something;
+  if (!help && (something || reference)) return ParseOutcome::Run;
   if (!help && argc > 1) {
     // Options were given but none of them has anything to do: the run the
     // caller asked for cannot happen. Says which.

@@ -14,7 +14,7 @@
 #include "core/foundations/enums.h"
 #include "core/machine/peripheral.h"
 
-// The one listing or cartridge command of a run.
+// A listing or cartridge command of a run.
 enum class ConsoleListing : int32_t {
   None = 0,
   Tape,
@@ -23,6 +23,15 @@ enum class ConsoleListing : int32_t {
   BasicProgram,
   BasicVariables,
   SystemVariables,
+};
+
+// One listing asked for, with the cartridge unit of the two cartridge
+// commands (0 for the others).
+struct ListingRequest {
+  ConsoleListing kind = ConsoleListing::None;
+  uint32_t unit = 0;
+
+  bool operator==(const ListingRequest&) const = default;
 };
 
 struct ConsoleOptions {
@@ -50,8 +59,9 @@ struct ConsoleOptions {
   std::filesystem::path videoRecordingPath;
   std::vector<std::pair<std::string, std::string>> mediaOptions;
   uint64_t timeoutFrames = 0;  // 0: no limit
-  ConsoleListing listing = ConsoleListing::None;
-  uint32_t cartridgeUnit = 0;
+  // Every listing asked for, each once, in the order of ConsoleListing:
+  // all of them run.
+  std::vector<ListingRequest> listings;
   bool showSystemVariableValues = false;
   bool readOnly = false;
   Model model = Model::none;
@@ -60,6 +70,9 @@ struct ConsoleOptions {
   std::string postScript;
   std::vector<uint64_t> snippets;
   bool showState = false;
+  // Something beyond the reference listings (--listlua, --listconstants,
+  // --listdirectives) was asked for: the run goes on after them.
+  bool runsMachine = false;
 };
 
 // The process-wide record, written by ParseCommandLine only.
@@ -76,6 +89,13 @@ enum class ParseOutcome : int32_t {
 // which is reset first. Messages go to standard output, the option library's
 // own error text to standard error.
 ParseOutcome ParseCommandLine(int argc, const char* const argv[]);
+
+// A value an option does not take, on standard error in the option
+// library's form ("the argument ('x') for option '--save' is invalid"),
+// with the reason when there is one, and the pointer to the help on
+// standard output.
+void ReportBadOptionValue(const std::string& text, const char* option,
+                          const char* reason = nullptr);
 
 // The banner: "Velvane Tool <version>" in cyan, the build tag, a blank line.
 void ShowUsage();

@@ -22,6 +22,7 @@
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/video_recorder.h"
+#include "core/machine/machine_settings.h"
 
 Trevix3& ConsoleDatabase() {
   static Trevix3 database;
@@ -95,9 +96,7 @@ int PerformCommand() {
   if (options.listLuaFunctions) ListLuaFunctions();
   if (options.listLuaConstants) ListLuaConstants();
   if (options.listDirectives) ListAssemblerDirectives();
-  if (options.listLuaFunctions || options.listLuaConstants || options.listDirectives) {
-    return exit_status::kSuccess;
-  }
+  if (!options.runsMachine) return exit_status::kSuccess;
 
   // 3. Keep what is logged before the emitters exist.
   VelvyLog& hub = VelvyLog::Get();
@@ -137,10 +136,19 @@ int PerformCommand() {
 
   // 8a. The MP4 recording's settings are judged before anything runs: a
   // value the recorder would not take records nothing, rather than a
-  // recording made with other values than those asked for.
-  if (!options.videoRecordingPath.empty()) {
-    AVRecordingOptions av;
+  // recording made with other values than those asked for. Settings given
+  // without a recording to apply them to are judged too, and refused.
+  if (!options.videoRecordingPath.empty() || !options.mediaOptions.empty()) {
+    // The stored settings' values, which the pairs given change.
+    AVRecordingOptions av{MachineSettings(Config::Get())};
     const bool pairsTaken = ParseAvConfig(av, options.mediaOptions) == Status::ok;
+    if (options.videoRecordingPath.empty()) {
+      std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour
+                << "--avcfg sets the options of the --recav recording, but no --recav is given"
+                << (pairsTaken ? "" : " (and the settings above were refused)") << "\n"
+                << "Type velvcon -? for help" << std::endl;
+      return exit_status::kCommandLine;
+    }
     av.path = options.videoRecordingPath;
     if (!pairsTaken || VideoRecorder::Validate(av) != Status::ok) {
       VelvyLog::Get().Log(2, std::string(kRunTag) + "Nothing was recorded: the --recav settings above " +
@@ -215,6 +223,7 @@ int PerformCommand() {
   if (databaseEmitter != 0) hub.RemoveEmitter(databaseEmitter);
   db.ReportDamage();
   db.CloseDatabase();
+  if (session.wrongCommandLine) return exit_status::kCommandLine;
   if (session.exitCode != 0) return session.exitCode;
   return session.failed ? exit_status::kFailure : exit_status::kSuccess;
 }

@@ -30,6 +30,8 @@
 #include "console_tape.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
+#include "core/foundations/enums.h"
+#include "core/foundations/file_types.h"
 #include "core/foundations/clock.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
@@ -83,11 +85,7 @@ void PrepareScripting(MachineHost& host) {
   if (!lua) return;
   InstallLogPrint(*lua);
   if (LuaState* state = lua->GetState()) InstallConsoleExecute(state->GetMainState());
-  if (LuaState* state = lua->GetState()) {
-    state->SetRunTimeLimit(ScriptRunLimit());
-    // SIGTERM and SIGINT stop a running script at once.
-    state->SetInterruptFlag(TerminationFlag());
-  }
+  if (LuaState* state = lua->GetState()) state->SetRunTimeLimit(ScriptRunLimit());
 }
 
 // The last resort of the time limit. A script that waits inside one library
@@ -129,7 +127,7 @@ class StuckScriptGuard {
       std::fflush(stdout);
       const ssize_t written = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
       (void)written;
-      KillChildProcessGroup();
+      KillChildProcessGroups();
       std::_Exit(exit_status::kFailure);
     }
   }
@@ -254,20 +252,61 @@ bool ListsMemory(ConsoleListing listing) {
          listing == ConsoleListing::SystemVariables;
 }
 
-// The one listing command of the run; false when it failed.
-bool RunListing(MachineHost& host, const ConsoleOptions& options) {
-  switch (options.listing) {
+// One listing command of the run; false when it failed.
+bool RunListing(MachineHost& host, const ListingRequest& listing) {
+  switch (listing.kind) {
     case ConsoleListing::Tape: return ListTape(host);
-    case ConsoleListing::MicrodriveCartridge:
-      return ListMicrodriveCartridge(host, options.cartridgeUnit);
+    case ConsoleListing::MicrodriveCartridge: return ListMicrodriveCartridge(host, listing.unit);
     case ConsoleListing::CheckMicrodriveCartridge:
-      return CheckMicrodriveCartridge(host, options.cartridgeUnit);
+      return CheckMicrodriveCartridge(host, listing.unit);
     case ConsoleListing::BasicProgram: return ListBasicProgram(host);
     case ConsoleListing::BasicVariables: return ListBasicVariables(host);
     case ConsoleListing::SystemVariables: ListSystemVariables(host); return true;
     case ConsoleListing::None: break;
   }
   return true;
+}
+
+// The listings of the run that come now: before the run, or after it those
+// of memory that wait for it (deferMemory). False when one of them failed;
+// each runs, whatever the others did.
+bool RunListings(MachineHost& host, const ConsoleOptions& options, bool deferMemory,
+                 bool afterRun) {
+  bool ok = true;
+  for (const ListingRequest& listing : options.listings) {
+    const bool deferred = deferMemory && ListsMemory(listing.kind);
+    if (deferred != afterRun) continue;
+    if (!RunListing(host, listing)) ok = false;
+  }
+  return ok;
+}
+
+// The extensions the machine saves its snapshots as, ".sna, .z80 or .szx".
+std::string SnapshotExtensions(const Machine& machine) {
+  std::vector<std::string> names;
+  for (const FileTypeInfo& info : kFileTypes) {
+    if (info.fileClass != FileClass::snapshot && info.fileClass != FileClass::screenshot) continue;
+    if (machine.IsSnapshotTypeSupported(info.type)) names.emplace_back(info.extension);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return text;
+}
+
+// Whether the machine can be saved under the --save name, judged before the
+// run (the type is the name's extension); says which names it takes when
+// not.
+bool CheckSnapshotName(MachineHost& host, const std::filesystem::path& path) {
+  const Machine* machine = host.GetMachine();
+  if (machine == nullptr) return true;  // the save says there is no machine
+  const FileType type = FileTypeFromPath(path);
+  if (type != FileType::none && machine->IsSnapshotTypeSupported(type)) return true;
+  const std::string reason = "the " + ModelToString(static_cast<Model>(machine->GetModel())) +
+                             "'s snapshots are named " + SnapshotExtensions(*machine);
+  ReportBadOptionValue(path.string(), "save", reason.c_str());
+  return false;
 }
 
 }  // namespace
@@ -394,8 +433,8 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   // built, and its ROM has not set up BASIC or its variables yet.
   const bool listAfterRun = options.loadPath.empty() && options.timeoutFrames != 0 &&
                             !options.playRecording && !options.playTape &&
-                            !options.playRecordingFolder && ListsMemory(options.listing);
-  if (!listAfterRun && !RunListing(host, options)) result.failed = true;
+                            !options.playRecordingFolder;
+  if (!RunListings(host, options, listAfterRun, false)) result.failed = true;
 
   if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script", true)) {
     result.failed = true;
@@ -438,7 +477,9 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
       !scriptRunning) {
     RunForTimeout(host);
   }
-  if (listAfterRun && !RunEndRequested(host) && !RunListing(host, options)) result.failed = true;
+  if (listAfterRun && !RunEndRequested(host) && !RunListings(host, options, true, true)) {
+    result.failed = true;
+  }
 }
 
 }  // namespace
@@ -452,6 +493,9 @@ SessionResult RunMachineSession() {
   // No sound output: the host stays muted unless a recording needs sound.
   host.SetMute(true);
   host.SetReadOnly(options.readOnly);
+  // SIGTERM, SIGINT and SIGHUP stop a running script, an assembly or a load
+  // at once.
+  host.SetInterruptFlag(TerminationFlag());
   PrepareScripting(host);
   const LuaInterface* scripts = host.Scripting().GetLuaInterface();
   StuckScriptGuard guard(scripts ? scripts->GetState() : nullptr, ScriptRunLimit());
@@ -482,6 +526,12 @@ SessionResult RunMachineSession() {
     }
   }
   if (!host.IsCanvasEnabled()) Log(1, "Canvas updates are disabled.");
+  // A snapshot name the machine cannot be saved under is a wrong command
+  // line, said before the run rather than after it.
+  if (!options.savePath.empty() && !CheckSnapshotName(host, options.savePath)) {
+    result.wrongCommandLine = true;
+    return result;
+  }
 
   if (!RunEndRequested(host)) RunMachineSteps(host, options, config, result);
   if (ScriptExited(host)) {

@@ -17,6 +17,9 @@ struct SessionResult {
   // What a script gave os.exit, when one called it: not 0, it is the
   // program's exit status.
   int exitCode = 0;
+  // The command line asked for what the machine cannot do (said): the
+  // program ends with the wrong command line's status.
+  bool wrongCommandLine = false;
 };
 
 SessionResult RunMachineSession();

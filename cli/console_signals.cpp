@@ -9,7 +9,8 @@ namespace {
 
 volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_signal = 0;
-volatile std::sig_atomic_t g_childGroup = 0;
+// The commands' process groups; 0 marks a free slot.
+volatile std::sig_atomic_t g_childGroups[kMaxChildProcessGroups] = {};
 pthread_t g_mainThread{};
 bool g_installed = false;
 // Seconds an orderly end may take once asked for.
@@ -17,14 +18,20 @@ constexpr unsigned kTerminationGraceSeconds = 10;
 // The signal InterruptMainThread sends; its handler does nothing.
 constexpr int kWakeSignal = SIGUSR2;
 
-void KillChildGroupWith(int signal) {
-  const pid_t group = static_cast<pid_t>(g_childGroup);
-  if (group > 0) ::kill(-group, signal);
+void KillChildGroupsWith(int signal) {
+  for (const volatile std::sig_atomic_t& slot : g_childGroups) {
+    const pid_t group = static_cast<pid_t>(slot);
+    if (group <= 0) continue;
+    ::kill(-group, signal);
+    // A command stopped by job control (reading the terminal from the
+    // background) takes the signal once it runs again.
+    if (signal != SIGKILL) ::kill(-group, SIGCONT);
+  }
 }
 
 // Ends the program from a signal handler, saying why.
 [[noreturn]] void EndNow(const char* text, std::size_t length) {
-  KillChildGroupWith(SIGKILL);
+  KillChildGroupsWith(SIGKILL);
   const ssize_t written = write(STDOUT_FILENO, text, length);
   (void)written;
   _exit(1);
@@ -39,8 +46,8 @@ void OnTermination(int signal) {
   g_signal = signal;
   g_terminate = 1;
   alarm(kTerminationGraceSeconds);
-  // A command the script waits for ends too: the wait is over.
-  KillChildGroupWith(SIGTERM);
+  // The commands scripts run end too: a wait for one is over.
+  KillChildGroupsWith(SIGTERM);
   // Delivered to another thread, the signal cut short that thread's call:
   // the run's own thread is woken too.
   if (pthread_equal(pthread_self(), g_mainThread) == 0) pthread_kill(g_mainThread, kWakeSignal);
@@ -87,6 +94,19 @@ void InterruptMainThread() {
   if (g_installed) pthread_kill(g_mainThread, kWakeSignal);
 }
 
-void SetChildProcessGroup(pid_t group) { g_childGroup = static_cast<std::sig_atomic_t>(group); }
+bool AddChildProcessGroup(pid_t group) {
+  for (volatile std::sig_atomic_t& slot : g_childGroups) {
+    if (slot != 0) continue;
+    slot = static_cast<std::sig_atomic_t>(group);
+    return true;
+  }
+  return false;
+}
 
-void KillChildProcessGroup() { KillChildGroupWith(SIGKILL); }
+void RemoveChildProcessGroup(pid_t group) {
+  for (volatile std::sig_atomic_t& slot : g_childGroups) {
+    if (slot == static_cast<std::sig_atomic_t>(group)) slot = 0;
+  }
+}
+
+void KillChildProcessGroups() { KillChildGroupsWith(SIGKILL); }

@@ -10,9 +10,9 @@
 // call that never returns), or a second request to stop, ends the program at
 // once.
 //
-// A command a script runs (os.execute) runs in a process group of its own,
-// which the request to stop reaches as well: the run does not wait for it,
-// and nothing it started outlives the run.
+// A command a script runs (os.execute, io.popen) runs in a process group of
+// its own, which the request to stop reaches as well: the run does not wait
+// for it, and nothing it started outlives the run.
 
 #include <sys/types.h>
 
@@ -29,9 +29,13 @@ inline bool TerminationRequested() { return TerminationSignal() != 0; }
 // (with EINTR), so that it can look at the watchdog again. From any thread.
 void InterruptMainThread();
 
-// The process group of the command a script runs while it runs (0: none):
-// a request to stop is passed on to it, and an end at once kills it.
-void SetChildProcessGroup(pid_t group);
-// Kills the running command's process group, if any (before the program
-// ends at once).
-void KillChildProcessGroup();
+// The process groups of the commands scripts run, each from its start to
+// its end: a request to stop is passed on to them (SIGTERM), and an end at
+// once kills them. At most kMaxChildProcessGroups at a time: Add is false,
+// and records nothing, when that many are running.
+inline constexpr int kMaxChildProcessGroups = 64;
+bool AddChildProcessGroup(pid_t group);
+void RemoveChildProcessGroup(pid_t group);
+// Kills the running commands' process groups (before the program ends at
+// once).
+void KillChildProcessGroups();

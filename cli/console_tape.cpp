@@ -1,7 +1,9 @@
 #include "console_tape.h"
 
+#include <cstdint>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "console_options.h"
@@ -19,7 +21,9 @@ namespace {
 
 constexpr const char kTapeTag[] = "[TAPP] ";
 constexpr int64_t kTapeProgressInterval = 2'000'000'000;  // ns
-constexpr double kSilenceSeconds = 7.0;
+// How long the deck may wait, paused, for the machine to read the tape
+// again, in emulated seconds.
+constexpr double kReadWaitSeconds = 7.0;
 constexpr uint32_t kPauseCheckPasses = 50;
 
 const char* StatusWord(TapeDeckStatus status) {
@@ -66,8 +70,7 @@ bool PlayTape(MachineHost& host) {
   // With auto-loading off nothing started the tape when it was loaded; the
   // option asks for it to be played, so it is started here (nothing is
   // typed) unless it has already run to its end.
-  if (deck->GetStatus() == TapeDeckStatus::stopped &&
-      deck->GetCurrentBlock() < deck->GetBlocks().size()) {
+  if (deck->GetStatus() == TapeDeckStatus::stopped && deck->CountUnplayedBlocks() > 0) {
     VelvyLog::Get().Log(0, std::string(kTapeTag) + "Starting the tape at block " +
                                std::to_string(deck->GetDisplayBlockNumber()));
     deck->Play();
@@ -92,8 +95,18 @@ bool PlayTape(MachineHost& host) {
     }
   };
 
-  // Each choice moves the tape on; a tape that keeps offering choices is
+  // A pause that is part of the tape plays like any other signal: the
+  // playback goes on through it to the tape's end, or to where the deck
+  // stops. Only a deck paused for the machine (which stopped reading the
+  // tape) for a while ends it early, as do the time limit, a paused host
+  // and a request to end the run. Each choice at a select block moves the
+  // tape on; a tape that keeps offering choices, or jumps back for ever, is
   // still bounded by the time limit.
+  enum class End { Stopped, Waited, TimeLimit, HostPaused, RunEnded };
+  End end = End::Stopped;
+  bool deckPaused = false;   // the deck has been seen paused since...
+  uint64_t pausedSince = 0;  // ...this T-state
+  double waited = 0;
   for (;;) {
     TakeFirstSelection(*deck);
     const TapeDeckStatus status = deck->GetStatus();
@@ -112,29 +125,30 @@ bool PlayTape(MachineHost& host) {
       }
       break;
     }
-    if (countdown == 0) {
-      countdown = kPauseCheckPasses;
-      Machine* machine = host.GetMachine();
-      const double clock = static_cast<double>(machine->GetClockHz());
-      const uint64_t total = machine->GetTotalTStates();
-      const double paused = total > deck->GetLastEdgeTime() && clock > 0
-                                ? static_cast<double>(total - deck->GetLastEdgeTime()) / clock
-                                : 0.0;
-      if (paused >= kSilenceSeconds) {
-        if (!quiet) {
-          std::cout << "\nThe tape has been paused for over " << paused << " seconds at block "
-                    << deck->GetDisplayBlockNumber() << " - assuming playback has finished."
-                    << std::endl;
+    Machine* machine = host.GetMachine();
+    if (status != TapeDeckStatus::paused || machine == nullptr) {
+      deckPaused = false;
+    } else {
+      const uint64_t now = machine->GetTotalTStates();
+      if (!deckPaused || pausedSince > now) pausedSince = now;
+      deckPaused = true;
+      if (countdown == 0) {
+        countdown = kPauseCheckPasses;
+        const double clock = static_cast<double>(machine->GetClockHz());
+        waited = clock > 0 ? static_cast<double>(now - pausedSince) / clock : 0.0;
+        if (waited >= kReadWaitSeconds) {
+          end = End::Waited;
+          break;
         }
-        break;
       }
+      --countdown;
     }
-    --countdown;
     // A paused host runs no frames, so neither the tape nor the emulated
     // time would move on again.
     if (host.IsPaused()) {
       VelvyLog::Get().Log(1, std::string(kTapeTag) +
                                  "The emulation has been paused - ending the tape playback.");
+      end = End::HostPaused;
       break;
     }
     // The tick mixes each frame's sound and feeds the WAV and MP4 recorders.
@@ -143,13 +157,53 @@ bool PlayTape(MachineHost& host) {
     if (CheckTimeout(host)) {
       // Where the time limit left the tape.
       if (!quiet) showProgress(deck->GetStatus());
+      end = End::TimeLimit;
       break;
     }
-    if (RunEndRequested(host)) break;  // os.exit or SIGTERM ends the run
+    if (RunEndRequested(host)) {  // os.exit or SIGTERM ends the run
+      end = End::RunEnded;
+      break;
+    }
   }
   timer.Stop();
   timer.Report();
-  return true;
+
+  const uint64_t unplayed = deck->CountUnplayedBlocks();
+  const std::string where = "block " + std::to_string(deck->GetDisplayBlockNumber()) + " of " +
+                            std::to_string(deck->GetBlocks().size());
+  const std::string notPlayed = unplayed == 1 ? std::string("1 block was not played")
+                                              : std::to_string(unplayed) + " blocks were not played";
+  if (end == End::Waited && unplayed == 0 && !quiet) {
+    std::cout << "\nThe tape has been paused for over " << waited << " seconds at block "
+              << deck->GetDisplayBlockNumber() << " - assuming playback has finished."
+              << std::endl;
+  }
+  if (unplayed == 0) return true;
+  switch (end) {
+    case End::TimeLimit:
+    case End::RunEnded:
+      // The run was ended on purpose: where it left the tape is a notice.
+      VelvyLog::Get().Log(0, std::string(kTapeTag) + "The tape playback ended at " + where +
+                                 ", before the tape's end: " + notPlayed);
+      return true;
+    case End::Stopped:
+      VelvyLog::Get().Log(2, std::string(kTapeTag) + "The tape stopped at " + where +
+                                 ", before its end: " + notPlayed);
+      break;
+    case End::Waited: {
+      std::ostringstream seconds;
+      seconds << waited;
+      VelvyLog::Get().Log(2, std::string(kTapeTag) + "The machine has not read the tape for " +
+                                 seconds.str() + " seconds, paused at " + where + ": " +
+                                 notPlayed);
+      break;
+    }
+    case End::HostPaused:
+      VelvyLog::Get().Log(2, std::string(kTapeTag) + "The tape playback ended at " + where +
+                                 ", before the tape's end: " + notPlayed);
+      break;
+  }
+  return false;
 }
 
 bool ListTape(MachineHost& host) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/foundations/given_options.h"
+
 namespace {
 
 bool ParseUnsigned(const std::string& text, uint64_t& value) {
@@ -30,6 +32,19 @@ bool ShortSwitch(const std::string& arg, char& letter, std::string& joined) {
   return true;
 }
 
+// The mode a switch chooses, as the letter of its short form; 0 for a
+// switch that chooses none.
+char ModeLetter(const std::string& arg) {
+  if (arg == "--fullscreen") return 's';
+  if (arg == "--test") return 't';
+  if (arg == "--config") return 'c';
+  if (arg == "--window-id") return 'p';
+  char letter = 0;
+  std::string joined;
+  if (!ShortSwitch(arg, letter, joined)) return 0;
+  return letter == 's' || letter == 't' || letter == 'c' || letter == 'p' || letter == 'a' ? letter : 0;
+}
+
 }  // namespace
 
 SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
@@ -51,6 +66,10 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
     return true;
   };
 
+  // One mode, in whichever spelling; every other option once too.
+  utils::GivenOptions given;
+  char mode = 0;
+  std::string modeSpelling;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto next = [&](std::string& value) {
@@ -61,6 +80,15 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
     char letter = 0;
     std::string joined;
     std::string value;
+    if (const char chosen = ModeLetter(arg); chosen != 0) {
+      const std::string spelling = arg.substr(0, arg.find(':'));
+      if (mode == chosen) return fail(utils::RepeatedOptionText(spelling));
+      if (mode != 0) return fail("'" + modeSpelling + "' and '" + spelling + "' both choose the mode: give one");
+      mode = chosen;
+      modeSpelling = spelling;
+    } else if (arg.size() > 1 && arg[0] == '-' && !given.Note(arg)) {
+      return fail(utils::RepeatedOptionText(arg));
+    }
     if (arg == "--fullscreen") {
       o.mode = SaverMode::FullScreen;
       modeGiven = true;

@@ -87,7 +87,7 @@ std::string ScriptErrorValueText(lua_State* L) {
     const char* text = lua_tolstring(L, -1, &length);
     return std::string(text, length);
   }
-  return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+  return LuaState::DescribeErrorValue(L, -1);
 }
 
 void ScriptError(lua_State* L, const std::string& message) {

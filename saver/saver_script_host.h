@@ -61,7 +61,8 @@ class ScriptHost {
 };
 
 // The text of the error value on top of L's stack: a string as it is, a
-// number as its text, anything else "(error object is a TYPE value)".
+// number as its text, anything else described as the other programs do
+// (LuaState::DescribeErrorValue).
 std::string ScriptErrorValueText(lua_State* L);
 
 // The common error exit of the saver's functions: ends the current script as

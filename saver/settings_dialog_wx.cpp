@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include "core/foundations/velvy_log.h"
+#include "platform/desktop/modal_dialogs.h"
 #include "saver_log.h"
 #include "settings_dialogs.h"
 #include "velvane.h"
@@ -20,18 +21,17 @@ class SettingsApp : public wxApp {
 };
 
 // SIGTERM, SIGINT and SIGHUP end the dialogs as Cancel would, the innermost
-// first (a folder browser over the settings dialog), nothing stored. The
-// toolkit's loop, modal loops too, runs the timer; the signal only sets the
-// saver's flag.
+// first (a folder browser over the settings dialog), one a tick, nothing
+// stored. The toolkit's loop, modal loops too, runs the timer; the signal
+// only sets the saver's flag.
 class TerminationWatch : public wxTimer {
  public:
   void Notify() override {
-    if (*CVelvane::TerminationFlag() == 0) return;
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxDialog*>(window);
-      if (dialog != nullptr && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
+    if (*CVelvane::TerminationFlag() != 0) m_dialogs.EndInnermost();
   }
+
+ private:
+  ModalDialogs m_dialogs;
 };
 
 constexpr int kTerminationWatchMs = 100;

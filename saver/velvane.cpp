@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "saver_keyboard.h"
 #include "saver_log.h"
 #include "trevix_import.h"
+#include "x_window.h"
 
 namespace {
 
@@ -194,6 +196,14 @@ bool CVelvane::InitScene() {
   if (m_options.headless) {
     ok = m_display.OpenHeadless(m_options.width, m_options.height);
   } else {
+    if (m_options.windowId != 0 && !XWindowExists(m_options.windowId)) {
+      // Nothing to draw into, and nobody to answer a box about it.
+      char id[24];
+      std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(m_options.windowId));
+      VelvyLog::Get().Log(2, kScreenTag + std::string("There is no X window ") + std::to_string(m_options.windowId) +
+                                 " (" + id + ") to draw into");
+      return false;
+    }
     const ScreenSetting screen = m_screenSettings.First();
     SaverDisplay::WindowRequest request;
     request.fullScreen = m_options.mode == SaverMode::FullScreen;

@@ -65,6 +65,9 @@
 
 namespace {
 
+// The log lines kept for a messages window opened later.
+constexpr std::size_t kMessageHistoryLines = 10000;
+
 std::atomic<int> g_closeSignal{0};
 // The same request as the scripts' watchdog reads it: a script running when
 // the signal comes stops at once.
@@ -193,6 +196,8 @@ std::function<bool()> MainWin::s_ctrlHeld = [] { return wxGetKeyState(WXK_CONTRO
 wxWindow* MainWin::Display() { return m_display; }
 
 void MainWin::InstallSignalHandlers() {
+  // The dialogs a close signal answers, innermost first, are known from now.
+  ModalDialogWatch();
   if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     GIOChannel* channel = g_io_channel_unix_new(g_signalPipe[0]);
     g_io_add_watch(channel, G_IO_IN, OnSignalPipe, nullptr);
@@ -255,9 +260,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     InstallLogPrint(*lua);
     if (LuaState* state = lua->GetState()) {
       state->SetExitHandler([](int) { g_scriptExit.store(true); });
-      state->SetInterruptFlag(&g_closeRequested);
     }
   }
+  // A close signal stops a running script, and an assembly or a load in
+  // progress on either thread, so that the window can close.
+  host.SetInterruptFlag(&g_closeRequested);
   // Symbol and listing files found beside a loaded program come with it.
   host.Debugger().SetLoadCompanionSymbols(true);
   host.AddObserver(this);
@@ -273,6 +280,9 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
                                                                 : config.LastModel;
   bool loaded = false;
   bool madeFirst = false;
+  // The scripts started from here on are the command line's.
+  const LuaInterface* const engine = host.Scripting().GetLuaInterface();
+  const uint32_t scriptsBefore = engine != nullptr ? engine->GetScriptSerial() : 0;
   if (!options.file.empty()) {
     // The file goes into the machine the options ask for, made first, as
     // the console program does: a cartridge, a trainer, a tape, a script or
@@ -288,6 +298,14 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     loaded = m_files->LoadFile(options.file.string(), true, !options.playThenExit);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying(host);
     m_judgePlayback = m_playThenExit;
+    if (loaded && options.playThenExit && !m_playThenExit) {
+      // An archive that held something else: nothing plays to an end, so
+      // the command line was wrong, as for a file named so.
+      NoteStartupExitStatus(startup_exit::kCommandLine);
+      std::cerr << "Velvane64: /playthenexit plays a recording and ends, but " << options.file.string()
+                << " holds none" << std::endl;
+      m_playThenExit = true;  // the window closes at its first idle moment
+    }
     if (!loaded) {
       NoteStartupExitStatus(startup_exit::kFailure);
       if (options.playThenExit) {
@@ -350,12 +368,22 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     // is not cut short and the text runs to its end at once.
     LuaInterface* lua = host.Scripting().GetLuaInterface();
     const bool ran = lua != nullptr && (lua->IsScriptRunning() ? lua->RunScriptText(text)
-                                                               : lua->RunScriptData(text, "command-line script"));
+                                                               : lua->RunScriptData(text, kCommandLineScriptName));
     if (!ran) {
-      ShowMessageBox("Unable to execute script command\n\n" +
-                         (lua && lua->GetState() ? lua->GetState()->GetErrorText() : std::string()),
-                     "Startup Script Command", wxOK | wxICON_ERROR, this);
+      const std::string reason = lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText()
+                                                                              : std::string("no script engine");
+      ReportScriptFailure(kCommandLineScriptName, reason, true);
+      // Played to be closed again, nobody is asked.
+      if (!options.playThenExit && !CloseSignalled()) {
+        ShowMessageBox("Unable to execute script command\n\n" + reason, "Startup Script Command",
+                       wxOK | wxICON_ERROR, this);
+      }
     }
+  }
+  if ((!options.file.empty() || !options.script.empty()) && engine != nullptr &&
+      engine->GetScriptSerial() != scriptsBefore) {
+    m_commandLineScriptFirst = scriptsBefore + 1;
+    m_commandLineScriptLast = engine->GetScriptSerial();
   }
 
   DisableUnavailableCommands();
@@ -453,6 +481,43 @@ void MainWin::EndPlayThenExit() {
   Close(true);
 }
 
+// ---- Scripts ------------------------------------------------------------------
+
+void MainWin::ReportScriptFailure(const std::string& name, const std::string& reason, bool commandLine) {
+  const std::string which = name == kCommandLineScriptName ? "The command-line script" : "The script " + name;
+  const std::string line = which + " has failed: " + reason;
+  MainWinLog(2, line);
+  std::cerr << "Velvane64: " << line << std::endl;
+  if (wxStatusBar* bar = m_status->Bar()) {
+    const std::string shown =
+        name == kCommandLineScriptName ? name : std::filesystem::path(name).filename().string();
+    bar->SetStatusText(Utf8ToWxString("Script failed: " + shown), 0);
+  }
+  if (commandLine) NoteStartupExitStatus(startup_exit::kFailure);
+}
+
+void MainWin::OnLateScriptFailure() {
+  m_scriptFailureSeen = m_scriptFailed.load();
+  const LuaInterface::ResumedFailure failure = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    const LuaInterface* lua = host.Scripting().GetLuaInterface();
+    return lua != nullptr ? lua->GetLastResumedFailure() : LuaInterface::ResumedFailure{};
+  });
+  if (failure.serial == 0) return;
+  const bool commandLine = m_commandLineScriptFirst != 0 && failure.serial >= m_commandLineScriptFirst &&
+                           failure.serial <= m_commandLineScriptLast;
+  ReportScriptFailure(failure.name, failure.reason, commandLine);
+  if (m_closing || m_playThenExit || CloseSignalled()) return;
+  // After the idle pass: the box's own loop runs idle passes too.
+  CallAfter([this, failure] {
+    if (m_closing || CloseSignalled()) return;
+    const std::string text =
+        failure.name == kCommandLineScriptName
+            ? "There was an error running the command-line script\n\r\n\r" + failure.reason + "\n\r"
+            : "There was an error running the script\n\r" + failure.name + "\n\r\n\r" + failure.reason + "\n\r";
+    ShowMessageBox(text, "Run Script", wxOK | wxICON_ERROR, this);
+  });
+}
+
 void MainWin::Notify(int32_t code, int32_t value) {
   // On the thread that changed the state, with the host's locks held: only
   // atomic flags, bits of the pending-open mask and queued events.
@@ -515,6 +580,7 @@ void MainWin::Notify(int32_t code, int32_t value) {
       break;
     case ObserverEvent::OptionsChanged: m_optionsChanged.store(1); break;
     case ObserverEvent::FileLoaded: m_status->RequestRefresh(); break;
+    case ObserverEvent::ScriptFailed: m_scriptFailed.store(static_cast<uint32_t>(value)); break;
     default: break;
   }
 }
@@ -590,6 +656,7 @@ bool MainWin::IdleWorkWaiting() {
     return true;
   }
   if (m_firstIdle || m_playThenExit || (m_restartRequested && !m_restartCloseAsked)) return true;
+  if (m_scriptFailed.load() != m_scriptFailureSeen) return true;
   return m_files->DroppedFilesWaiting() != 0;
 }
 
@@ -675,6 +742,7 @@ void MainWin::ProcessIdle() {
   }
   if (m_status->RefreshPending() && !m_menuOpen) UpdateStatusBar();
   m_files->LoadNextDroppedFile();
+  if (m_scriptFailed.load() != m_scriptFailureSeen) OnLateScriptFailure();
   if (m_playThenExit) {
     if (!OnHost(Runner(), *m_host, [](MachineHost& host) { return IsRecordingPlaying(host); })) {
       EndPlayThenExit();
@@ -685,10 +753,10 @@ void MainWin::ProcessIdle() {
   if (m_firstIdle) {
     m_firstIdle = false;
     UpdateAudioOutput();
-    // The start-up ends with the sound output: its lines (a sound device
-    // that failed too) are what every messages window opened later shows
-    // first; nothing more is kept.
-    VelvyLog::Get().StopHistory();
+    // The history goes on past the start-up, its newest lines kept: a
+    // messages window opened later shows what was logged before it opened
+    // (a script's lines too), the start-up's first while they are among them.
+    VelvyLog::Get().LimitHistory(kMessageHistoryLines);
   }
   if (m_restartRequested && !m_restartCloseAsked && !AnyModalDialogOpen()) {
     // One close, once the dialog that asked for the restart is gone (this

@@ -112,6 +112,15 @@ class MainWin : public MainForm, public IObserver {
   // saving files, the auto-saved machine and the dropped files.
   MainWinFiles& Files() { return *m_files; }
 
+  // ---- Scripts ---------------------------------------------------------------
+  // The name a --script text runs under.
+  static constexpr const char* kCommandLineScriptName = "command-line script";
+  // A script failed: the status bar, the messages window (at error level)
+  // and standard error say which and why; one the command line started fails
+  // the run (status 1). `name` is the script's file or the name its text ran
+  // under. A box is the caller's to show.
+  void ReportScriptFailure(const std::string& name, const std::string& reason, bool commandLine);
+
   // Tool windows asked for by notifications (bits of ToolWindowId); they
   // open at the next idle time.
   uint32_t PendingToolWindows() const { return m_pendingOpen.load(); }
@@ -460,6 +469,16 @@ class MainWin : public MainForm, public IObserver {
   bool PopMessageForUser(MessageForUser& message);
   // The end of "playthenexit": the outcome noted, the window closed.
   void EndPlayThenExit();
+  // A script that failed after it had suspended itself (notified as
+  // ObserverEvent::ScriptFailed): reported as ReportScriptFailure says, in
+  // a box too unless the window is closing or nobody is to be asked.
+  void OnLateScriptFailure();
+  std::atomic<uint32_t> m_scriptFailed{0};  // the serial of the last that failed so
+  uint32_t m_scriptFailureSeen = 0;
+  // The serials of the scripts the command line started, first to last (0
+  // for none): their failures are the run's.
+  uint32_t m_commandLineScriptFirst = 0;
+  uint32_t m_commandLineScriptLast = 0;
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
   std::atomic<int32_t> m_currentModel{kNoModel};

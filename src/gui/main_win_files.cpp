@@ -62,8 +62,8 @@ constexpr int kFirstRecentId = 16388;
 constexpr int kLastRecentId = 16467;
 constexpr int kLastSnippetId = kFirstSnippetId + 9;
 
-// The recent submenus: the first command id of each and its list; a
-// failed load is shown for every list but the scripts.
+// The recent submenus: the first command id of each and its list, and
+// whether a failed load is shown in a box.
 struct RecentRow {
   int firstId;
   RecentList Config::*list;
@@ -72,9 +72,44 @@ struct RecentRow {
 constexpr RecentRow kRecentRows[] = {
     {16388, &Config::recent_snapshots, true},   {16398, &Config::recent_screenshots, true},
     {16408, &Config::recent_tapes, true},       {16418, &Config::recent_disks, true},
-    {16428, &Config::recent_microdrives, true}, {16438, &Config::recent_scripts, false},
+    {16428, &Config::recent_microdrives, true}, {16438, &Config::recent_scripts, true},
     {16448, &Config::recent_pokes, true},       {16458, &Config::recent_sources, true},
 };
+
+// What a load's failure box calls the file, by its class, and the box's
+// title.
+struct LoadKind {
+  const char* name;
+  const char* caption;
+};
+
+LoadKind LoadKindOf(FileClass fileClass) {
+  switch (fileClass) {
+    case FileClass::snapshot: return {"snapshot", "Load Snapshot"};
+    case FileClass::screenshot: return {"screen", "Load Screen"};
+    case FileClass::tape: return {"tape", "Load Tape"};
+    case FileClass::mdrv: return {"Microdrive cartridge", "Load Cartridge"};
+    case FileClass::disk: return {"disk image", "Load Disk"};
+    case FileClass::poke: return {"poke file", "Load Poke File"};
+    case FileClass::script: return {"script", "Run Script"};
+    case FileClass::assembly: return {"assembler source", "Assemble Source"};
+    case FileClass::archive: return {"archive", "Load Archive"};
+    default: return {"file", "Load File"};
+  }
+}
+
+// Why a load failed, as the user can act on it: a file that is not there
+// is said to be missing, whatever code the reader gave for it.
+std::string LoadFailureCause(const std::string& path, Status status) {
+  DataSource named;
+  named.SetPath(std::filesystem::path(path));
+  std::error_code error;
+  if (!std::filesystem::exists(named.GetPath(), error) && !error) {
+    return named.GetKind() == DataSourceKind::ArchiveMember ? "The archive does not exist"
+                                                            : "The file does not exist";
+  }
+  return GuiStatusText(status);
+}
 
 // The key under which the main window stamps the menus it fills.
 constexpr int32_t kMenuStampKey = 0;
@@ -195,17 +230,26 @@ bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool sho
     }
     return true;
   }
+  const bool scriptFailed = status == Status::script_error && guard->Host().GetLastLoadClass() == FileClass::script;
+  std::string scriptReason;
+  if (scriptFailed) {
+    // What stopped the script ("Script not responding", its own error).
+    const LuaInterface* lua = guard->Host().Scripting().GetLuaInterface();
+    scriptReason = lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText() : std::string();
+    if (scriptReason.empty()) scriptReason = GuiStatusText(status);
+    m_window.ReportScriptFailure(path, scriptReason, false);
+  }
   if (showErrors && !MainWin::CloseSignalled()) {
-    std::string text = "There was an error loading the snapshot\n\r" + path + "\n\r\n\r" +
-                       GuiStatusText(status) + "\n\r";
-    if (status == Status::script_error && guard->Host().GetLastLoadClass() == FileClass::script) {
-      // What stopped the script ("Script not responding", its own error).
-      const LuaInterface* lua = guard->Host().Scripting().GetLuaInterface();
-      const std::string reason =
-          lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText() : std::string();
-      text = "There was an error running the script\n\r" + path + "\n\r\n\r" +
-             (reason.empty() ? GuiStatusText(status) : reason) + "\n\r";
+    // Named as the file is (an archive's member by what it turned out to be).
+    FileClass fileClass = FileTypeToClass(FileTypeFromPath(std::filesystem::path(path)));
+    if (fileClass == FileClass::archive && guard->Host().GetLastLoadClass() != FileClass::unknown) {
+      fileClass = guard->Host().GetLastLoadClass();
     }
+    if (scriptFailed) fileClass = FileClass::script;
+    const LoadKind kind = LoadKindOf(fileClass);
+    std::string text = std::string("There was an error loading the ") + kind.name + "\n\r" + path + "\n\r\n\r" +
+                       LoadFailureCause(path, status) + "\n\r";
+    if (scriptFailed) text = "There was an error running the script\n\r" + path + "\n\r\n\r" + scriptReason + "\n\r";
     if (status != Status::recording_in_progress &&
         guard->Host().GetLastLoadClass() == FileClass::assembly) {
       if (guard->Host().GetAssembler() == nullptr) guard->Host().CreateAssembler();
@@ -216,7 +260,7 @@ bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool sho
     const std::string joined = JoinedLoadMessages(guard->Host());
     guard.reset();
     if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
-    ShowMessageBox(text, "Load Snapshot", wxOK | wxICON_ERROR, &m_window);
+    ShowMessageBox(text, kind.caption, wxOK | wxICON_ERROR, &m_window);
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include <gtk/gtk.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/infobar.h>
@@ -39,6 +40,20 @@ constexpr const char kGuiTag[] = "[GUI ] ";
 constexpr int32_t kLogVerbose = 3;
 
 void LogGui(const std::string& text) { VelvyLog::Get().Log(0, std::string(kGuiTag) + text); }
+
+// A window that opens by itself (a tape's browser, the debugger at a
+// breakpoint) goes on top of the others, without taking the keys from the
+// picture: a window manager may stack a new window it does not give the
+// focus below the focused one, as it may focus the main window after it.
+void RaiseWithoutFocus(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+  if (GdkWindow* shown = gtk_widget_get_window(window->GetHandle())) {
+    gdk_window_raise(shown);
+    return;
+  }
+#endif
+  window->Raise();
+}
 
 struct RecordingCommand {
   int start;
@@ -230,8 +245,8 @@ bool MainWin::OpenToolWindow(ToolWindowId id) {
   wxTopLevelWindow* window = (*maker)(this, *m_host, [this, index] { m_toolWindows[index] = nullptr; });
   if (window == nullptr) return false;
   m_toolWindows[index] = window;
-  // A messages window shows the lines of the start-up first, whenever it
-  // opens.
+  // A messages window shows the lines logged before it opened first
+  // (the program's history of them), whenever it opens.
   if (id == ToolWindowId::LogWindow) VelvyLog::Get().ReplayHistory(VelvyLogEmitterType::Window);
   window->Show(true);
   return true;
@@ -273,6 +288,7 @@ void MainWin::ReopenToolWindows() {
     const auto index = static_cast<std::size_t>(id);
     if ((mask & tool_windows::Bit(id)) == 0 || m_toolWindows[index] != nullptr) continue;
     if (!OpenToolWindow(id)) continue;
+    RaiseWithoutFocus(m_toolWindows[index]);
     created = true;
   }
   if (created) Display()->SetFocus();
@@ -517,9 +533,11 @@ void MainWin::StartRecording(int id) {
   const std::filesystem::path path = std::filesystem::u8path(chosen);
   Status status = Status::ok;
   if (id == 1073) {
-    AVRecordingOptions options;
-    options.path = path;
-    status = OnHost(Runner(), *m_host, [&options](MachineHost& host) { return host.Recording().StartRecordingAV(options); });
+    status = OnHost(Runner(), *m_host, [&path](MachineHost& host) {
+      AVRecordingOptions options(host.GetSettings());
+      options.path = path;
+      return host.Recording().StartRecordingAV(options);
+    });
   } else if (id == 1071) {
     status = OnHost(Runner(), *m_host, [&path](MachineHost& host) { return host.Recording().StartRecordingAudio(path); });
   } else {

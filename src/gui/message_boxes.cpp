@@ -9,6 +9,7 @@
 
 #include "core/database/config.h"
 #include "gui_texts.h"
+#include "platform/desktop/modal_dialogs.h"
 #include "widgets.h"
 
 std::string GetMessageCaption(wxWindow* window) {
@@ -63,7 +64,17 @@ bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text
          wxID_YES;
 }
 
+ModalDialogs& ModalDialogWatch() {
+  // Never destroyed: it outlives the toolkit's own list of hooks.
+  static ModalDialogs* const watch = new ModalDialogs();
+  return *watch;
+}
+
 bool EndModalDialogs() {
+  // The innermost first, one a call (modal_dialogs.h says why): the caller
+  // asks again until none is left.
+  if (ModalDialogWatch().EndInnermost()) return true;
+  // Those shown before the watch began, and GTK's own.
   bool any = false;
   // The dialogs wx runs itself (the file dialogs, its own boxes).
   for (wxWindow* window : wxTopLevelWindows) {

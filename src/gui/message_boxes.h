@@ -9,6 +9,7 @@
 
 #include "core/foundations/status.h"
 
+class ModalDialogs;
 class wxWindow;
 
 // The window's title when it is a frame, else "Velvane".
@@ -29,10 +30,15 @@ int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& te
                             int defaultResult, long style);
 // True for Yes, or when suppressed.
 bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text);
-// Answers every modal dialog that is open Cancel (as if its window had been
+// Answers the innermost modal dialog open Cancel (as if its window had been
 // closed), so that the code that showed it goes on; whether any was open.
-// The program's close on SIGTERM waits for none.
+// Called again until it answers false, it ends them all, one at a time: the
+// program's close on SIGTERM waits for none. Dialogs shown before the watch
+// of ModalDialogWatch began are all answered at once.
 bool EndModalDialogs();
+// The program's watch of its modal dialogs, made at its first call: the
+// program makes it before it shows any.
+ModalDialogs& ModalDialogWatch();
 // The error box of a failed operation on a file: the status's first line,
 // the path, a blank line and the status text.
 void ShowStatusError(Status status, const std::string& path, wxWindow* parent);

@@ -6,6 +6,8 @@
 
 #include "product_version.h"
 #include "core/build_info.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/given_options.h"
 #include "core/foundations/memview.h"
 
 namespace {
@@ -46,9 +48,10 @@ std::string StartupUsageText(const std::string& version) {
          "  --help              Show this text\n"
          "  --version           Show the version\n"
          "Exit status: 0 when the program ends normally; 1 when the file given was not\n"
-         "loaded (with /playthenexit it then ends at once), its recording lost sync or\n"
-         "the program could not start; 2 for a wrong command line (an unknown option\n"
-         "or machine, a missing value, a second file)\n";
+         "loaded (with /playthenexit it then ends at once), a script the command line\n"
+         "started failed, its recording lost sync or the program could not start; 2 for\n"
+         "a wrong command line (an unknown option or machine, a missing value, an option\n"
+         "given twice, a second file, /playthenexit without a recording)\n";
 }
 
 bool IsExistingFile(const std::filesystem::path& path) {
@@ -65,6 +68,7 @@ StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
   std::optional<std::string> script;
   std::optional<std::string> file;
   bool playThenExit = false;
+  utils::GivenOptions given;
   const auto fail = [&](const std::string& text) {
     result.outcome = StartupParse::usage_error;
     result.message = text;
@@ -96,6 +100,7 @@ StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
       result.message = ProductVersionText() + "\n";
       return result;
     }
+    if (!given.Note(name)) return fail(utils::RepeatedOptionText(arg.substr(0, arg.find('='))));
     if (name == "playthenexit") {
       if (value) return fail("Option 'playthenexit' takes no value");
       playThenExit = true;
@@ -107,6 +112,15 @@ StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
       (name == "machine" ? machine : script) = *value;
     } else {
       return fail("Unknown option '" + name + "'");
+    }
+  }
+  // It plays a recording and ends: without one it would run on for ever.
+  if (playThenExit && !file) return fail("/playthenexit plays a recording and ends: name the .rzx file to play");
+  if (playThenExit) {
+    // An archive may hold one; what it held is judged once it is loaded.
+    const FileType type = FileTypeFromPath(std::filesystem::path(*file));
+    if (type != FileType::rzx && !IsZipPath(std::filesystem::path(*file))) {
+      return fail("/playthenexit plays a recording and ends, but " + *file + " is no .rzx recording");
     }
   }
   if (machine) {

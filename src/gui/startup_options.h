@@ -22,7 +22,8 @@ struct StartupOptions {
 
 enum class StartupParse {
   ok,
-  usage_error,      // an unknown option, a missing value, a second file
+  usage_error,      // an unknown option, a missing value, an option given
+                    // twice, a second file, playthenexit without a recording
   unknown_machine,  // --machine names no model
   help,             // --help, -h or -?: the message is the usage text
   version,          // --version: the message is the version line

@@ -25,9 +25,13 @@ std::vector<std::string> SplitMessageLines(const std::string& text) {
 
 void LogUM(const MessageForUser& message) {
   if (Config::Get().edition != edition::kWindowed) return;
+  const std::string head = message.style == MessageStyle::warning ? "Warning: "
+                           : message.style == MessageStyle::error ? "Error: "
+                                                                  : "Info: ";
+  const std::string indent(head.size(), ' ');
   const std::vector<std::string> lines = SplitMessageLines(message.text);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     VelvyLog::Get().Log(static_cast<int32_t>(message.style),
-                        std::string("[GUI ] ") + (k == 0 ? "Info: " : "      ") + lines[k]);
+                        "[GUI ] " + (k == 0 ? head : indent) + lines[k]);
   }
 }

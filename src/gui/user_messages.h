@@ -12,6 +12,7 @@
 std::vector<std::string> SplitMessageLines(const std::string& text);
 
 // In the windowed program only: logs each line of the message behind
-// "[GUI ] ", the first after "Info: ", later ones after six spaces, with the
+// "[GUI ] ", the first after what the message is ("Error: ", "Warning: ",
+// else "Info: "), later ones under it after as many spaces, with the
 // message's style as the severity.
 void LogUM(const MessageForUser& message);

@@ -40,7 +40,11 @@ WinCapture::~WinCapture() {
   m_frame->Unbind(wxEVT_SIZE, &WinCapture::OnSize, this);
 }
 
+// A placement recorded is one to restore, as a stored one is: a window
+// closed and opened again in the same run (the debugger a breakpoint
+// reopens) comes back where it was.
 void WinCapture::OnMove(wxMoveEvent& event) {
+  m_placement->stored = true;
   if (m_frame->IsMaximized()) {
     m_placement->state = 2;
   } else if (!m_frame->IsIconized()) {
@@ -54,6 +58,7 @@ void WinCapture::OnMove(wxMoveEvent& event) {
 }
 
 void WinCapture::OnSize(wxSizeEvent& event) {
+  m_placement->stored = true;
   if (m_frame->IsMaximized()) {
     m_placement->state = 2;
   } else if (!m_frame->IsIconized()) {

@@ -75,4 +75,31 @@ TEST(SaverOptions, HeadlessNeedsStepsAndDump) {
   EXPECT_TRUE(Parse({"--headless", "1", "--dump", "SHOT.PNG"}).ok);
 }
 
+// An option given twice is refused, as the other two programs refuse one, in
+// the spelling given; so is a second mode, in whichever spelling.
+TEST(SaverOptions, AnOptionGivenTwiceIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--headless", "10", "--dump", "x.png", "--dump", "y.png"}, "option '--dump' cannot be specified more than once"},
+      {{"--headless", "1", "--headless", "2", "--dump", "x.png"}, "option '--headless' cannot be specified more than once"},
+      {{"--headless", "1", "--dump", "x.png", "--size", "9x9", "--size", "8x8"},
+       "option '--size' cannot be specified more than once"},
+      {{"/s", "/s"}, "option '/s' cannot be specified more than once"},
+      {{"-s", "--fullscreen"}, "option '--fullscreen' cannot be specified more than once"},
+      {{"/p:12", "--window-id", "12"}, "option '--window-id' cannot be specified more than once"},
+      {{"-root", "-root"}, "option '-root' cannot be specified more than once"},
+      {{"/s", "-t"}, "'/s' and '-t' both choose the mode: give one"},
+      {{"--config", "/p", "5"}, "'--config' and '/p' both choose the mode: give one"},
+  };
+  for (const auto& c : cases) {
+    const SaverParseResult r = Parse(c.args);
+    EXPECT_FALSE(r.ok) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.error, c.error) << ::testing::PrintToString(c.args);
+  }
+  // XScreenSaver's window with a switch of its own is no second mode.
+  EXPECT_TRUE(Parse({"-s", "-root"}, "0x2a").ok);
+}
+
 }  // namespace

@@ -42,6 +42,20 @@ TEST_F(SaverProgram, PasswordChangeIsRefused) {
   EXPECT_NE(velvtest::RunCommand(Program() + " --bogus 2>/dev/null"), 0);
 }
 
+// A wrong command line ends the saver with status 2, as in the other two
+// programs: an option given twice among them.
+TEST_F(SaverProgram, AnOptionGivenTwiceEndsWithStatusTwo) {
+  const fs::path dir = velvtest::MakeTempDir("twice");
+  std::string out;
+  EXPECT_EQ(velvtest::RunCommand(Program() + " --headless 10 --dump '" + (dir / "x.png").string() + "' --dump '" +
+                                     (dir / "y.png").string() + "' 2>&1",
+                                 &out),
+            2);
+  EXPECT_EQ(out.rfind("Velvane2: option '--dump' cannot be specified more than once\n", 0), 0u) << out;
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+  EXPECT_FALSE(fs::exists(dir / "y.png"));
+}
+
 // The picture of a PNG file written by the saver (8-bit RGB, no filters).
 std::vector<uint32_t> ReadPng(const fs::path& path, uint32_t& w, uint32_t& h) {
   const std::vector<unsigned char> bytes = velvtest::ReadFileBytes(path);

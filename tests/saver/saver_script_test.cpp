@@ -147,7 +147,8 @@ TEST_F(SaverScripts, ErrorsEndTheScriptShownInRed) {
       {"velv.Text(0, 'y', 'x')",
        "Error in p.lua : Text syntax error. Should be: Text(x, y, msg [,time to display [,colour]] )"},
       {"velv.SelectFileFromArchive(-1)", "Error in p.lua : SelectFileFromArchive: invalid file number (-ve)"},
-      {"error({})", "(error object is a table value)"},
+      {"error({})", "error raised with a table instead of a message: {}"},
+      {"error()", "error raised without a message (error() or error(nil))"},
       {"velv.LoadSnapshot()", "bad argument #1 to 'LoadSnapshot' (path expected)"},
       {"while true do end", "Script not responding"},
       // The watchdog's error cannot be caught, nor slept away.

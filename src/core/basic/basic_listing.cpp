@@ -8,6 +8,9 @@
 
 namespace {
 
+// What follows the count of the bytes a listing leaves out of a line.
+constexpr const char kHiddenBytesMark[] = " bytes of data hidden by Velvane]";
+
 std::string LineNumberColumns(uint32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%4u", static_cast<unsigned>(n));
@@ -99,7 +102,149 @@ bool ReadArrayHeader(Reader& r, uint64_t elementSize, std::vector<uint16_t>& dim
   return true;
 }
 
+// Where a code of a stored line stands, as the tokeniser reads the listing
+// back: in a string, in REM text or among the line's keywords. A REM that
+// begins a statement makes the rest of the line REM text, where the ROM adds
+// no hidden numbers; on the Spectrum the tokeniser (as the 48K editor) takes
+// keywords again after a colon outside quotes, and quotes open strings in
+// REM text too; the ZX81's REM text runs to the end of the line as it stands.
+class LineScan {
+ public:
+  explicit LineScan(const CharacterTable& table) : zx81_(&table == GetZX81CharacterTable()) {}
+
+  bool InString() const { return inString_; }
+  bool InRemText() const { return remText_; }
+  // Whether a code here is one the ROM may have put a hidden number after.
+  bool TakesNumbers() const { return !inString_ && !afterRem_; }
+  bool IsZX81() const { return zx81_; }
+
+  void Take(uint8_t code) {
+    const uint8_t quote = zx81_ ? kZX81Quote : kSpectrumQuote;
+    const bool wasStart = statementStart_;
+    statementStart_ = false;
+    if (zx81_ && remText_) return;
+    if (code == quote) {
+      inString_ = !inString_;
+      return;
+    }
+    if (inString_) return;
+    if (!zx81_ && code == kSpectrumColon) {
+      remText_ = false;
+      statementStart_ = true;
+    } else if (code == (zx81_ ? kZX81Then : kSpectrumThen)) {
+      statementStart_ = !remText_;
+    } else if (code == kRem && wasStart && !remText_) {
+      remText_ = true;
+      afterRem_ = true;
+    } else if (wasStart && !remText_ && IsBlank(code)) {
+      statementStart_ = true;
+    }
+  }
+
+ private:
+  static constexpr uint8_t kSpectrumQuote = 34;
+  static constexpr uint8_t kSpectrumColon = 58;
+  static constexpr uint8_t kSpectrumThen = 203;
+  static constexpr uint8_t kZX81Quote = 11;
+  static constexpr uint8_t kZX81Then = 222;
+  static constexpr uint8_t kRem = 234;  // both sets
+
+  bool IsBlank(uint8_t code) const { return code == (zx81_ ? 0 : ' '); }
+
+  bool zx81_;
+  bool inString_ = false;
+  bool remText_ = false;
+  bool afterRem_ = false;
+  bool statementStart_ = true;
+};
+
+std::string Escape(uint8_t code) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(code));
+  return buf;
+}
+
+// Whether the codes from `at` on spell `text`, in either case: a '{' before
+// them would read back as the pound or copyright sign.
+bool SpellsFrom(const uint8_t* codes, uint64_t count, uint64_t at, const char* text) {
+  for (uint64_t i = 0; text[i] != '\0'; ++i) {
+    if (at + i >= count) return false;
+    const uint8_t c = codes[at + i];
+    const uint8_t upper = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+    if (upper != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
+// The text of code i of the line's codes, in the form the spooler types
+// back as the same byte: a code whose plain text would read back as
+// another code (a keyword's letters in a string, an inverse digit, the
+// ZX81's inverse quote, a backslash that would start an escape) is written
+// as a backslash and its three digits.
+std::string ListedCode(const CharacterTable& table, const LineScan& scan, const uint8_t* codes,
+                       uint64_t count, uint64_t i, bool& previousEndedWithSpace) {
+  const uint8_t code = codes[i];
+  const bool literal = scan.InString() || scan.InRemText();
+  if (scan.IsZX81()) {
+    const CharacterEntry* e = table.Find(code);
+    const bool inverse = e && e->skipWhenTokenising;
+    const bool inverseLetter = inverse && e->text.size() == 1 && e->text[0] >= 'a' && e->text[0] <= 'z';
+    std::string text;
+    if (literal) {
+      if (code == 192 && scan.InString()) {
+        text = "\"\"";
+      } else if ((code <= 63 && e && e->displayable) || inverseLetter) {
+        text = e->text;
+      }
+    } else if (!inverse && code != 192) {
+      return CharacterToText(table, code, previousEndedWithSpace);
+    }
+    if (text.empty()) text = Escape(code);
+    previousEndedWithSpace = false;
+    return text;
+  }
+  // The Spectrum.
+  if (code == '\\') {
+    previousEndedWithSpace = false;
+    return "\\\\";
+  }
+  if (code == '{' && (SpellsFrom(codes, count, i + 1, "UKP}") || SpellsFrom(codes, count, i + 1, "C}"))) {
+    previousEndedWithSpace = false;
+    return Escape(code);
+  }
+  if (literal && code >= 165) {
+    previousEndedWithSpace = false;
+    return Escape(code);
+  }
+  return CharacterToText(table, code, previousEndedWithSpace);
+}
+
 }  // namespace
+
+std::vector<uint8_t> WithoutHiddenNumbers(memview content, const CharacterTable& table, uint8_t numberPrefix) {
+  std::vector<uint8_t> codes;
+  const uint64_t length = content.data ? content.size : 0;
+  LineScan scan(table);
+  for (uint64_t i = 0; i < length;) {
+    const uint8_t b = content.data[i];
+    if (b == numberPrefix && scan.TakesNumbers()) {
+      i += 6;
+      continue;
+    }
+    codes.push_back(b);
+    scan.Take(b);
+    ++i;
+  }
+  return codes;
+}
+
+bool ListingHidesBytes(const std::string& text) {
+  const std::size_t mark = text.rfind(kHiddenBytesMark);
+  if (mark == std::string::npos || mark + sizeof kHiddenBytesMark - 1 != text.size()) return false;
+  std::size_t digits = mark;
+  while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
+  return digits < mark && digits > 0 && text[digits - 1] == '[';
+}
 
 void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numberPrefix, std::vector<BASICLine>& out,
                       const BASICListingOptions& options) {
@@ -134,10 +279,13 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
     const uint64_t contentStart = d + 4;
     const uint64_t contentLength = lineLength - 1;  // the last byte ends the line
     bool previousEndedWithSpace = false;
+    LineScan scan(table);
     for (uint64_t i = 0; i < contentLength;) {
       const uint8_t b = data[contentStart + i];
       seen[b] = true;
-      if (b == numberPrefix) {
+      // A hidden number only where the ROM puts them: not in a string or
+      // after a REM, where the prefix is a character like any other.
+      if (b == numberPrefix && scan.TakesNumbers()) {
         if (showHidden) {
           const uint64_t at = contentStart + i + 1;
           text += numberPrefix == 126 ? ZX81FloatToText(program, contentStart, at, options.onlyWhenDifferent)
@@ -145,7 +293,8 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
         }
         i += 6;
       } else {
-        text += CharacterToText(table, b, previousEndedWithSpace);
+        text += ListedCode(table, scan, data + contentStart, contentLength, i, previousEndedWithSpace);
+        scan.Take(b);
         ++i;
       }
     }
@@ -162,7 +311,7 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
           cut += 4;
         }
         text.resize(cut);
-        text += "[" + std::to_string(contentLength) + " bytes of data hidden by Velvane]";
+        text += "[" + std::to_string(contentLength) + kHiddenBytesMark;
       }
     }
     out.push_back({number, std::move(text)});

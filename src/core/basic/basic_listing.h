@@ -64,6 +64,17 @@ void ListSpectrumBASICProgram(memview program, std::vector<BASICLine>& out,
 // The ZX81 table and number prefix 126.
 void ListZX81BASICProgram(memview program, std::vector<BASICLine>& out,
                           const BASICListingOptions& options = {});
+// The content of a stored Spectrum or ZX81 line (the codes between its
+// length and its ENTER or NEWLINE) as typing leaves it, before the ROM adds
+// its hidden numbers: every hidden number (numberPrefix and its five bytes)
+// outside strings and REM text left out.
+std::vector<uint8_t> WithoutHiddenNumbers(memview content, const CharacterTable& table, uint8_t numberPrefix);
+
+// Whether a listed line leaves out bytes of the line it lists (a line of
+// machine code cut short, as the options may ask): typed back it would be
+// another line.
+bool ListingHidesBytes(const std::string& text);
+
 // ZX80 line format: number, codes, NEWLINE; no hidden numbers.
 void ListZX80BASICProgram(memview program, std::vector<BASICLine>& out);
 

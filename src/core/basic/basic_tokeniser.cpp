@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "core/basic/ascii_chars.h"
 #include "core/basic/character_table.h"
@@ -46,6 +47,22 @@ struct ListingForms {
   }
 };
 
+// A Spectrum listing's form at pos: a backslash and three digits (any code),
+// two backslashes (the backslash), a backslash and a letter A to U (a
+// user-defined graphic), {UKP} (the pound sign) and {C} (the copyright
+// sign), in strings too. The code and the length of the form; -1 for none.
+std::pair<int, size_t> SpectrumListingForm(const std::string& text, size_t pos) {
+  if (const int escaped = EscapedCode(text, pos); escaped >= 0) return {escaped, 4};
+  if (text[pos] == '\\' && pos + 1 < text.size()) {
+    const char next = Upper(text[pos + 1]);
+    if (next == '\\') return {'\\', 2};
+    if (next >= 'A' && next <= 'U') return {144 + (next - 'A'), 2};
+  }
+  if (text.compare(pos, 5, "{UKP}") == 0) return {96, 5};
+  if (text.compare(pos, 3, "{C}") == 0) return {127, 3};
+  return {-1, 0};
+}
+
 }  // namespace
 
 Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model model,
@@ -72,6 +89,7 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
 
   std::optional<ListingForms> forms;
   if (options.listingForms && (model == Model::zx80 || model == Model::zx81)) forms.emplace(*table);
+  const bool spectrumForms = options.listingForms && spectrum;
 
   const size_t n = text.size();
   size_t pos = 0;
@@ -79,6 +97,7 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
   bool savedKeywordsOn = false;
   bool inString = false;
   bool remText = false;  // after a REM that began a statement
+  bool remToEnd = false;  // ... whose text no colon ends
   bool statementStart = true;
   char previous = '\0';
   int questionCode = -2;  // -2: not looked up yet; -1: the table has none
@@ -93,7 +112,18 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
       ++pos;
       continue;
     }
-    if (c == ':' && !inString && spectrum) keywordsOn = true;
+    if (c == ':' && !inString && spectrum && !remToEnd) keywordsOn = true;
+
+    if (spectrumForms) {
+      const auto [code, length] = SpectrumListingForm(text, pos);
+      if (code >= 0) {
+        out.push_back(static_cast<uint8_t>(code));
+        previous = '\0';
+        statementStart = false;
+        pos += length;
+        continue;
+      }
+    }
 
     if (forms) {
       int code = -1;
@@ -143,26 +173,30 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
         }
         continue;
       }
-      size_t i = 1;
+      // The blank inside a keyword (GO TO, DEF FN, OPEN #) may be left out,
+      // as users write GOTO and GOSUB.
+      size_t at = pos + 1;
       bool matched = true;
-      for (; i < t.size(); ++i) {
-        if (pos + i >= n) {
+      for (size_t i = 1; i < t.size(); ++i) {
+        if (at >= n) {
           matched = false;
           break;
         }
-        if (upper[pos + i] == '.' && basic_ascii::IsLetter(u)) {
+        if (upper[at] == '.' && basic_ascii::IsLetter(u)) {
           accepted = code;
-          acceptedEnd = pos + i + 1;
+          acceptedEnd = at + 1;
           break;
         }
-        if (upper[pos + i] != t[i]) {
+        if (t[i] == ' ' && upper[at] != ' ') continue;
+        if (upper[at] != t[i]) {
           matched = false;
           break;
         }
+        ++at;
       }
       if (accepted >= 0) break;
       if (!matched) continue;
-      size_t end = pos + t.size();
+      size_t end = at;
       if (t == "\"\"") {
         if (end < n && text[end] == '"') {
           ++end;
@@ -205,7 +239,8 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
 
     const std::string& t = table->Find(static_cast<uint8_t>(result))->text;
     const bool wasStatementStart = statementStart;
-    if (t == "\"") {
+    // A ZX81 listing's REM text stands as it is: its quotes open no string.
+    if (t == "\"" && !(forms && remText)) {
       if (!inString) {
         savedKeywordsOn = keywordsOn;
         keywordsOn = false;
@@ -221,6 +256,7 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
     if (wasStatementStart && !inString && t == "REM") {
       keywordsOn = false;
       remText = true;
+      remToEnd = remToEnd || options.remToEndOfLine;
     }
     out.push_back(static_cast<uint8_t>(result));
     previous = t.size() == 1 ? t[0] : '0';

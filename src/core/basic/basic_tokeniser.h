@@ -14,14 +14,24 @@
 
 // How the text is read beyond its plain characters.
 struct TokeniseOptions {
-  // For the ZX80 and ZX81: read back the forms in which a listing writes
-  // what has no plain character. A backslash and three digits (up to 255)
-  // stand for that code anywhere (the block graphics: \128); in a string or
-  // in REM text a lower-case letter is the inverse letter; in a string two
-  // double quotes are the quote image (the ZX81's code 192), not the end of
-  // the string and the start of another. Outside strings and REM text
-  // lower-case letters still mean capitals. Ignored for other models.
+  // Read back the forms in which a listing writes what has no plain
+  // character, or whose plain text would read back as another code. A
+  // backslash and three digits (up to 255) stand for that code anywhere (the
+  // block graphics: \128).
+  // On the ZX80 and ZX81, in a string or in REM text a lower-case letter is
+  // the inverse letter; in a string two double quotes are the quote image
+  // (the ZX81's code 192), not the end of the string and the start of
+  // another; REM text opens no strings. Outside strings and REM text
+  // lower-case letters still mean capitals.
+  // On the Spectrum, in strings too: two backslashes are the backslash, a
+  // backslash and a letter A to U the user-defined graphic, {UKP} the pound
+  // and {C} the copyright sign.
+  // Ignored for the Jupiter Ace.
   bool listingForms = false;
+  // REM text runs to the end of the line, as the Spectrum 128's editor
+  // takes it: a colon in it takes no keywords. (The 48K editor reads the
+  // keys after a colon outside quotes as keywords, REM or not.)
+  bool remToEndOfLine = false;
 };
 
 // Clears out and fills it with the codes of text for the model's character

@@ -1,7 +1,11 @@
 #include "core/basic/spectrum_texts.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <optional>
+
+#include "core/basic/basic_tokeniser.h"
+#include "core/basic/character_table.h"
 
 namespace {
 
@@ -117,14 +121,6 @@ void EmitGraphic(std::vector<uint16_t>& keys, uint16_t press) {
   keys.push_back(zxkeys::kGraphicsMode);
 }
 
-bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
-
-bool Follows(const std::vector<uint8_t>& bytes, size_t at, const char* text) {
-  const size_t len = std::strlen(text);
-  if (at + len > bytes.size()) return false;
-  return std::memcmp(bytes.data() + at, text, len) == 0;
-}
-
 constexpr const char* kReports[28] = {
     "OK",
     "NEXT without FOR",
@@ -238,75 +234,172 @@ uint8_t ZXKeyFromName(const std::string& name) {
   return zxkeys::kNoKey;
 }
 
-Status ZXBytesToKeystrokes(const std::vector<uint8_t>& bytes, std::vector<uint16_t>& keys, bool pressEnter) {
-  keys.clear();
-  const KeyTables& table = Keys();
-  // Graphics-mode keys of the block graphics 128-143: the digit keys 1-8 give
-  // 129-135 and 128; with Caps Shift they give the inverse shapes.
+namespace {
+
+constexpr uint8_t kThen = 203;
+constexpr uint8_t kFirstKModeKeyword = 230;  // NEW to COPY: a letter key in K mode
+constexpr uint8_t kGoTo = 236;
+constexpr uint8_t kGoSub = 237;
+
+bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Appends the keys of one code outside the keywords' letters: characters,
+// block graphics and user-defined graphics (through graphics mode), and the
+// keywords the 48K's keys give. False when no key gives the code.
+bool AppendCodeKeys(uint8_t code, std::vector<uint16_t>& keys) {
+  // Graphics-mode keys of the block graphics 128-143: the digit keys 1-8
+  // give 129-135 and 128; with Caps Shift they give the inverse shapes.
   constexpr char kBlockDigit[8] = {'8', '1', '2', '3', '4', '5', '6', '7'};
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t b = bytes[i];
-    if (b == '\\') {
-      if (i + 3 < bytes.size() && IsDigit(bytes[i + 1]) && IsDigit(bytes[i + 2]) && IsDigit(bytes[i + 3])) {
-        const int value = (bytes[i + 1] - '0') * 100 + (bytes[i + 2] - '0') * 10 + (bytes[i + 3] - '0');
-        if (value == 1) {
-          keys.push_back(zxkeys::kCursorRight);
-        } else if (value == 10) {
-          keys.push_back(zxkeys::kCursorDown);
-        } else if (value == 13) {
-          keys.push_back(zxkeys::kEnter);
-        } else if (value >= 128 && value <= 143) {
-          const int shape = value - 128;
-          const bool inverse = shape >= 8;
-          const int plain = inverse ? shape ^ 15 : shape;
-          EmitGraphic(keys, ShiftedKeyCode(inverse ? kCaps : 0xFF, Key(kBlockDigit[plain])));
-        } else {
-          keys.push_back(0xFF00);
-        }
-        i += 4;
-        continue;
-      }
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\\') {
-        Emit(keys, table.codes['\\']);
-        i += 2;
-        continue;
-      }
-      if (i + 1 < bytes.size()) {
-        const uint8_t next = bytes[i + 1];
-        const bool lower = next >= 'a' && next <= 'u';
-        const bool upper = next >= 'A' && next <= 'U';
-        if (lower || upper) {
-          const char letter = static_cast<char>(lower ? next - 'a' + 'A' : next);
-          EmitGraphic(keys, ShiftedKeyCode(0xFF, Key(letter)));
-          i += 2;
-          continue;
-        }
-      }
-      Emit(keys, table.codes['\\']);
-      ++i;
-      continue;
-    }
-    // The listed forms of the pound and copyright signs.
-    if (b == '{' && Follows(bytes, i, "{UKP}")) {
-      Emit(keys, table.codes['`']);
-      i += 5;
-      continue;
-    }
-    if (b == '{' && Follows(bytes, i, "{C}")) {
-      Emit(keys, table.codes[127]);
-      i += 3;
-      continue;
-    }
-    if (b == 13) {
-      keys.push_back(zxkeys::kEnter);
-    } else if (table.present[b]) {
-      Emit(keys, table.codes[b]);
-    } else {
-      return Status::bad_param;
-    }
-    ++i;
+  if (code >= 128 && code <= 143) {
+    const int shape = code - 128;
+    const bool inverse = shape >= 8;
+    const int plain = inverse ? shape ^ 15 : shape;
+    EmitGraphic(keys, ShiftedKeyCode(inverse ? kCaps : 0xFF, Key(kBlockDigit[plain])));
+    return true;
   }
-  if (pressEnter) keys.push_back(zxkeys::kEnter);
+  if (code >= 144 && code <= 164) {
+    EmitGraphic(keys, ShiftedKeyCode(0xFF, Key(static_cast<char>('A' + (code - 144)))));
+    return true;
+  }
+  const KeyTables& table = Keys();
+  if (code < 32 || !table.present[code]) return false;
+  Emit(keys, table.codes[code]);
+  return true;
+}
+
+std::string CodeName(const CharacterTable& table, uint8_t code) {
+  const CharacterEntry* e = table.Find(code);
+  if (e && e->displayable && code >= 32) return std::to_string(code) + " (" + e->text + ")";
+  return std::to_string(code);
+}
+
+// The keyboard-assist controls a text may hold between its characters:
+// ENTER, and for the 128's editor, whose menus are driven so, the cursor
+// keys right and down.
+std::optional<uint16_t> ControlKey(char c, bool cursorKeys) {
+  switch (c) {
+    case 1: return cursorKeys ? std::optional<uint16_t>(zxkeys::kCursorRight) : std::nullopt;
+    case 10: return cursorKeys ? std::optional<uint16_t>(zxkeys::kCursorDown) : std::nullopt;
+    case 13: return zxkeys::kEnter;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Status SpectrumTextToKeys(const std::string& text, Model model, SpectrumEditor editor, bool pressEnter,
+                          SpectrumTypedText& typed) {
+  typed = SpectrumTypedText();
+  const CharacterTable* table = GetCharacterTable(model);
+  if (!table) return Status::bad_param;
+  TokeniseOptions options;
+  options.listingForms = true;
+  options.remToEndOfLine = editor == SpectrumEditor::spelled_keywords;
+
+  // A text with the controls is typed piece by piece; only a plain line is
+  // a program line.
+  const bool cursorKeys = editor == SpectrumEditor::spelled_keywords && static_cast<int32_t>(model) >= 2;
+  const bool controls =
+      std::any_of(text.begin(), text.end(), [&](char c) { return ControlKey(c, cursorKeys).has_value(); });
+  std::vector<std::string> pieces;
+  std::vector<std::optional<uint16_t>> after;
+  std::string piece;
+  for (char c : text) {
+    if (const std::optional<uint16_t> key = ControlKey(c, cursorKeys)) {
+      pieces.push_back(std::move(piece));
+      piece.clear();
+      after.push_back(key);
+    } else {
+      piece += c;
+    }
+  }
+  pieces.push_back(std::move(piece));
+  after.push_back(std::nullopt);
+
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    std::vector<uint8_t> codes;
+    const Status tokenised = TokeniseBASIC(pieces[p], codes, model, options);
+    if (tokenised != Status::ok) return tokenised;
+
+    // A program line: its number, then what the editor stores.
+    std::size_t content = 0;
+    uint32_t number = 0;
+    while (content < codes.size() && codes[content] >= '0' && codes[content] <= '9' && number <= 9999) {
+      number = number * 10 + (codes[content] - '0');
+      ++content;
+    }
+    const bool programLine = !controls && content > 0 && number <= 9999;
+    if (programLine) {
+      typed.lineNumber = number;
+      typed.lineCodes.assign(codes.begin() + static_cast<std::ptrdiff_t>(content), codes.end());
+    }
+
+    // The 48K editor's cursor mode, as it follows the line: K at the start
+    // and after THEN or a colon outside quotes, L after any other code but
+    // a digit or a blank. In K mode a letter key gives a keyword, so a
+    // letter cannot be typed there, nor NEW to COPY anywhere else. Only a
+    // program line is known to start in K mode.
+    bool kMode = true;
+    bool quotes = false;
+    // Where the keywords spelled out for the other editors would be read
+    // as letters: in strings and REM text.
+    bool inString = false;
+    bool remText = false;
+    bool statementStart = true;
+    bool previousEndedWithSpace = true;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const uint8_t code = codes[i];
+      const CharacterEntry* e = table->Find(code);
+      // Codes 163 and 164 are keywords of the 128's set outside strings and
+      // REM text, user-defined graphics in them (and on the 48K).
+      const bool keyword = e && e->displayable && code >= 163 && e->text.size() >= 2 && e->text[0] != '\\' &&
+                           !(code <= 164 && (inString || remText));
+      auto refuse = [&](const std::string& why) {
+        typed.problem = "code " + CodeName(*table, code) + " " + why;
+        return Status::bad_param;
+      };
+      if (code < 32) return refuse("is no character the keyboard types");
+      if (editor == SpectrumEditor::keyword_keys) {
+        if (programLine && i >= content) {
+          if (kMode && IsLetter(code)) return refuse("would be read as a keyword where the cursor is in K mode");
+          if (!kMode && code >= kFirstKModeKeyword) return refuse("is typed in K mode, which the cursor is not in here");
+        }
+        if (!AppendCodeKeys(code, typed.keys)) return refuse("has no key");
+        if ((code >= '0' && code <= '9') || code <= ' ') {
+          // The mode stays.
+        } else if (code == kThen) {
+          kMode = true;
+        } else if (code == ':' && !quotes) {
+          kMode = true;
+        } else {
+          if (code == '"') quotes = !quotes;
+          kMode = false;
+        }
+      } else if (keyword) {
+        if (inString || remText) return refuse("is a keyword, which the editor takes only outside strings and REM text");
+        // GO TO and GO SUB without their blank, as every such editor reads
+        // them (OpenSE BASIC takes no other spelling).
+        std::string word = CharacterToText(*table, code, previousEndedWithSpace);
+        if (code == kGoTo || code == kGoSub) word.erase(word.find("GO ") + 2, 1);
+        for (char c : word) {
+          if (!AppendCodeKeys(static_cast<uint8_t>(c), typed.keys)) return refuse("has no key");
+        }
+      } else {
+        if (!AppendCodeKeys(code, typed.keys)) return refuse("has no key");
+        previousEndedWithSpace = false;
+      }
+      // Strings and REM text as the spelling editors see them.
+      if (code == '"' && !remText) {
+        inString = !inString;
+      } else if (!inString && !remText) {
+        if (code == 234 && statementStart) remText = true;
+        statementStart = code == ':' || code == kThen || (statementStart && code == ' ') ||
+                         (i < content);
+      }
+    }
+    typed.codes.insert(typed.codes.end(), codes.begin(), codes.end());
+    if (after[p]) typed.keys.push_back(*after[p]);
+  }
+  if (pressEnter) typed.keys.push_back(zxkeys::kEnter);
   return Status::ok;
 }

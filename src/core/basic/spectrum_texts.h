@@ -5,9 +5,11 @@
 // type a tokenised line on a Spectrum keyboard.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/foundations/enums.h"
 #include "core/foundations/status.h"
 
 // A key press: low byte the key index (0-39, keyboard matrix order), high
@@ -38,9 +40,33 @@ std::string IF1ErrorReportText(uint8_t code);
 // "Caps Shift"); 127 when the name is not a key.
 uint8_t ZXKeyFromName(const std::string& name);
 
-// The key presses that type the tokenised bytes. Listed escapes type back as
-// what they list: "\A".."\U" user-defined graphics, "\128".."\143" block
-// graphics (both through graphics mode), "{UKP}" the pound sign and "{C}" the
-// copyright sign. Status::bad_param at a byte that cannot be typed (the codes
-// written up to it remain).
-Status ZXBytesToKeystrokes(const std::vector<uint8_t>& bytes, std::vector<uint16_t>& keys, bool pressEnter);
+// How a Spectrum's editor takes keywords: the 48K ROM's, one key each in K
+// mode (and in extended mode and with Symbol Shift), or spelled out letter
+// by letter, as the 128's editor and OpenSE BASIC take them.
+enum class SpectrumEditor : uint8_t { keyword_keys, spelled_keywords };
+
+// What typing a text takes and leaves.
+struct SpectrumTypedText {
+  std::vector<uint16_t> keys;
+  std::vector<uint8_t> codes;  // what the text stands for
+  // A numbered program line: its number and the codes it leaves in the
+  // program, as the ROM stores them before it adds its hidden numbers.
+  std::optional<uint32_t> lineNumber;
+  std::vector<uint8_t> lineCodes;
+  // Why the text cannot be typed, when it cannot.
+  std::string problem;
+};
+
+// The key presses that type a text into the editor: the text tokenised for
+// the model with a listing's forms read back (\NNN any code, \\ the
+// backslash, \A to \U the user-defined graphics, {UKP} and {C}), each code
+// typed by its keys: characters, graphics through graphics mode, keywords
+// by their keys or spelled out. The character 13 between them is ENTER,
+// and for the 128's editor (spelled keywords on a 128 model) 1 and 10 are
+// the cursor keys right and down. Status::bad_param, with
+// the problem said, when a code cannot be typed where it stands: a control
+// code, a keyword in a string for an editor that spells them, and in a
+// program line for the 48K editor a letter where the cursor is in K mode or
+// a K-mode keyword where it is not.
+Status SpectrumTextToKeys(const std::string& text, Model model, SpectrumEditor editor, bool pressEnter,
+                          SpectrumTypedText& typed);

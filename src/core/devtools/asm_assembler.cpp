@@ -128,6 +128,10 @@ void Z80Assembler::ResetPassState(AssemblerPass pass) {
   m_statementStart = 0;
   m_lineContinue = true;
   m_macroDepth = 0;
+  m_runningRepts.clear();
+  m_rounds = 0;
+  m_expandedStatements = 0;
+  m_statementsRun = 0;
   m_mainLabel = {};
   m_structName = {};
   m_macroName = {};

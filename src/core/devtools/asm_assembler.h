@@ -9,7 +9,15 @@
 // recorded and run again in pass 1 (the fix-up pass) once every label is
 // known. The assembler never touches a machine: the host reads the pages and
 // the recorded requests afterwards.
+//
+// An assembly is bounded: REPT repetitions and macro expansions together
+// (rounds) and the statements they produce are limited in each pass
+// (kMaxAssemblyRounds, kMaxExpandedStatements), so that a REPT repeated by
+// another through a macro fails, naming its line, instead of running for
+// hours. It can be stopped from outside through an interrupt flag, which it
+// looks at every few statements.
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -209,7 +217,13 @@ struct AsmRept {
   uint64_t file = 0;
   uint64_t line = 0;
   uint16_t count = 0;
+  std::string_view statement;  // the REPT line, for messages
 };
+
+// REPT repetitions and macro expansions one pass may run, and the statements
+// they may produce (the source's own lines are not counted).
+inline constexpr uint64_t kMaxAssemblyRounds = uint64_t{1} << 20;
+inline constexpr uint64_t kMaxExpandedStatements = uint64_t{1} << 22;
 
 struct AsmBlock {
   AsmBlockKind kind = AsmBlockKind::code;
@@ -328,6 +342,10 @@ class Z80Assembler {
   // Not owned; may be null (DEFNM then refuses texts, and TARGET leaves $
   // alone for the ZX80 and ZX81).
   void SetTargetServices(AssemblerTargetServices* services) { m_services = services; }
+  // A flag that a signal handler sets (null for none): once it is set the
+  // assembly in progress fails with Status::cancelled within a few
+  // statements.
+  void SetInterruptFlag(const volatile std::sig_atomic_t* flag) { m_interrupt = flag; }
   const std::vector<std::string>& GetDirectiveNames();
   std::string GetDirectiveName(AsmDirective id) const;
 
@@ -525,6 +543,13 @@ class Z80Assembler {
   void RegisterReptLocalLabel();
   void ExpandMacro(AsmMacro* macro);
   void RunRept(std::string_view key);
+  // Counts one round (a repetition or an expansion) and one statement run,
+  // failing past the limits or once the interrupt flag is set.
+  void CountRound();
+  void CountStatement();
+  // Fails with Status::too_big: what was passed, and where (the innermost
+  // running REPT and the ones that repeat it, else the current statement).
+  [[noreturn]] void FailTooMuchWork(const std::string& what);
   bool SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,
                                 uint16_t callAddress);
   bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
@@ -616,6 +641,13 @@ class Z80Assembler {
   std::optional<uint32_t> m_currentFile;
   ExpansionKind m_expansion = ExpansionKind::none;
   int32_t m_macroDepth = 0;
+  // The REPTs whose repetitions are running, outermost first, and the
+  // work counted in this pass.
+  std::vector<const AsmRept*> m_runningRepts;
+  uint64_t m_rounds = 0;
+  uint64_t m_expandedStatements = 0;
+  uint64_t m_statementsRun = 0;
+  const volatile std::sig_atomic_t* m_interrupt = nullptr;
   bool m_lineContinue = true;
 
   std::vector<AsmBlock> m_blocks;

@@ -202,6 +202,7 @@ void Z80Assembler::DirectiveREPT() {
     AsmRept rept;
     rept.file = m_currentFile.value_or(0);
     rept.line = CurrentLine();
+    rept.statement = m_statement.line;
     it = m_repts.emplace(Keep(key), std::move(rept)).first;
   }
   it->second.count = static_cast<uint16_t>(count);
@@ -316,6 +317,7 @@ void Z80Assembler::RegisterReptLocalLabel() {
 void Z80Assembler::ExpandMacro(AsmMacro* macro) {
   if (++m_macroDepth > kMaxMacroDepth)
     Fail(Status::max_nested_macros, "Maximum macro recursion depth reached", m_statement.operationColumn);
+  CountRound();
   const StatementState saved = m_statement;
   const uint16_t callAddress = m_location.address;
   const ExpansionKind before = m_expansion;
@@ -341,8 +343,10 @@ void Z80Assembler::RunRept(std::string_view key) {
   AsmRept& rept = it->second;
   const ExpansionKind before = m_expansion;
   m_expansion = ExpansionKind::rept;
+  m_runningRepts.push_back(&rept);
   std::string text;
   for (uint32_t index = 0; index < rept.count; ++index) {
+    CountRound();
     for (size_t i = 0; i < rept.lines.size(); ++i) {
       const auto [line, body] = rept.lines[i];
       text.assign(body);
@@ -355,7 +359,42 @@ void Z80Assembler::RunRept(std::string_view key) {
       ProcessSourceLine(view, line - 1);
     }
   }
+  m_runningRepts.pop_back();
   m_expansion = before;
+}
+
+void Z80Assembler::CountRound() {
+  if (++m_rounds > kMaxAssemblyRounds)
+    FailTooMuchWork("More than " + std::to_string(kMaxAssemblyRounds) + " REPT repetitions and macro expansions");
+}
+
+void Z80Assembler::CountStatement() {
+  if (m_expansion != ExpansionKind::none && ++m_expandedStatements > kMaxExpandedStatements)
+    FailTooMuchWork("More than " + std::to_string(kMaxExpandedStatements) +
+                    " statements from REPT repetitions and macro expansions");
+  if ((++m_statementsRun & 0x3FF) == 0 && m_interrupt != nullptr && *m_interrupt != 0)
+    Fail(Status::cancelled, "Assembly stopped: the program was asked to end", 0);
+}
+
+void Z80Assembler::FailTooMuchWork(const std::string& what) {
+  std::string text = what + " in one pass of the assembly";
+  if (m_runningRepts.empty()) Fail(Status::too_big, text, m_statement.operationColumn);
+  // Pointed at the innermost REPT running, with those that repeat it.
+  const AsmRept& inner = *m_runningRepts.back();
+  for (size_t i = m_runningRepts.size(); i-- > 0;) {
+    const AsmRept& r = *m_runningRepts[i];
+    text += i + 1 == m_runningRepts.size() ? ": REPT " : " inside REPT ";
+    text += std::to_string(r.count) + " at " + FileNumberToName(static_cast<uint32_t>(r.file)) + "(" +
+            std::to_string(r.line) + ")";
+  }
+  // The error's position is the REPT statement where the current line is
+  // in its file (not inside a file its body includes).
+  if (m_positions.empty() || m_positions.back().file.value_or(0) != inner.file)
+    Fail(Status::too_big, text, m_statement.operationColumn);
+  m_positions.back().line = inner.line;
+  m_statement.line = inner.statement;
+  const size_t column = inner.statement.find_first_not_of(" \t", inner.statement.find_first_of(" \t"));
+  Fail(Status::too_big, text, column == std::string_view::npos ? 0 : column);
 }
 
 bool Z80Assembler::SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,

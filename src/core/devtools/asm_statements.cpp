@@ -111,6 +111,7 @@ bool Z80Assembler::NextStatementToken(std::string_view line, size_t& cursor, std
 
 bool Z80Assembler::ProcessSourceLine(std::string_view line, uint64_t index) {
   m_positions.back().line = index + 1;
+  CountStatement();
   if (m_request.trace) {
     char head[16];
     std::snprintf(head, sizeof head, "%6llu", static_cast<unsigned long long>(index + 1));

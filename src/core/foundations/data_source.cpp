@@ -1,8 +1,5 @@
 #include "core/foundations/data_source.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -136,6 +133,12 @@ void DataSource::SetMember(std::string_view member) {
   }
 }
 
+void DataSource::SetArchiveMember(const std::filesystem::path& archive, std::string_view member) {
+  path_ = archive;
+  kind_ = DataSourceKind::ArchiveMember;
+  SetMember(member);
+}
+
 void DataSource::SetName(std::string_view name) {
   path_ = std::string(name);
   member_.clear();
@@ -236,10 +239,7 @@ const std::string& DataSource::GetSHA1() {
 
 bool DataSource::IsReadOnly() const {
   if (kind_ != DataSourceKind::File && kind_ != DataSourceKind::ArchiveMember) return false;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) return false;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  // Also read-only when this process may not write it (not the owner, a
-  // read-only mount).
-  return ::access(path_.c_str(), W_OK) != 0;
+  // The rule every writer follows: no write permission for anyone, or none
+  // for this process (another user's file, a read-only mount).
+  return utils::IsReadOnlyFile(path_);
 }

@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "core/foundations/formatting.h"
+#include "core/foundations/text_utils.h"
+#include "core/foundations/velvy_log.h"
 
 namespace utils {
 
@@ -92,7 +94,52 @@ Status ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& data) 
 
 std::atomic<unsigned> g_temp_counter{0};
 
+thread_local std::string t_last_write_failure;
+
+// Why a file could not be written at the path, in words, from the system's
+// error.
+std::string WriteErrorText(const std::filesystem::path& path, int error) {
+  switch (error) {
+    case EROFS: return "the file system is read-only";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case ENAMETOOLONG: return "the name is too long";
+    case EISDIR: return "it is a folder";
+    default: break;
+  }
+  const std::filesystem::path folder = path.parent_path();
+  if (error == ENOENT || error == ENOTDIR) {
+    if (!folder.empty()) {
+      std::error_code ec;
+      const auto status = std::filesystem::status(folder, ec);
+      if (!std::filesystem::exists(status)) return "the folder " + QuotedPath(folder) + " does not exist";
+      if (!std::filesystem::is_directory(status)) return QuotedPath(folder) + " is not a folder";
+    }
+  }
+  if (error == EACCES || error == EPERM) {
+    return "the folder " + QuotedPath(folder.empty() ? std::filesystem::path(".") : folder) +
+           " may not be written to";
+  }
+  return std::strerror(error);
+}
+
+void NoteWriteFailure(const std::string& text) { t_last_write_failure = text; }
+void NoteWriteFailure(const std::filesystem::path& path, int error) {
+  NoteWriteFailure(WriteErrorText(path, error));
+}
+
 }  // namespace
+
+const std::string& LastWriteFailure() { return t_last_write_failure; }
+
+void ClearLastWriteFailure() { t_last_write_failure.clear(); }
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+}
 
 bool IsNonRegularFile(const std::filesystem::path& path) {
   struct stat st {};
@@ -120,11 +167,17 @@ Status ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bu
   return Status::ok;
 }
 
-Status WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t length) {
+Status WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t length,
+                      const ReplacementKind& kind) {
   if (path.empty() || (bytes == nullptr && length > 0)) return Status::error_saving_file;
   ReplacementFile file;
-  if (file.Open(path) != Status::ok) return Status::error_saving_file;
-  if (!WriteFully(file.Descriptor(), bytes, length)) return Status::error_saving_file;  // abandoned
+  const Status opened = file.Open(path, kind);
+  if (opened == Status::read_only) return opened;
+  if (opened != Status::ok) return Status::error_saving_file;
+  if (!WriteFully(file.Descriptor(), bytes, length)) {
+    NoteWriteFailure(path, errno != 0 ? errno : EIO);
+    return Status::error_saving_file;  // abandoned
+  }
   return file.Commit();
 }
 
@@ -222,16 +275,49 @@ bool ProcessRuns(pid_t pid) {
 
 }  // namespace
 
-size_t RemoveStaleTemporaries(const std::filesystem::path& target) {
+namespace {
+
+// Gives the temporary its kept name beside the target without replacing
+// anything there; false when no name could be had.
+bool ClaimKeptName(const std::filesystem::path& temp, const std::filesystem::path& target,
+                   std::filesystem::path& kept) {
+  const std::string stem = target.stem().native();
+  const std::string extension = target.extension().native();
+  for (int n = 1; n <= 999; ++n) {
+    const std::string suffix = n == 1 ? "-unfinished" : "-unfinished-" + std::to_string(n);
+    kept = target.parent_path() / (stem + suffix + extension);
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without a renaming that never replaces: a second link,
+    // which fails as well when the name is taken, then the first goes.
+    if (::link(temp.c_str(), kept.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    return false;
+  }
+  return false;
+}
+
+std::string SizeText(uint64_t bytes) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
+std::vector<KeptFile> KeepStaleTemporaries(const std::filesystem::path& target, const ReplacementKind& kind) {
+  std::vector<KeptFile> kept;
   const std::string name = target.filename().native();
-  if (name.empty() || name.size() > kTemporaryStemLimit) return 0;
+  if (name.empty() || name.size() > kTemporaryStemLimit) return kept;
   std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return 0;
+  const std::filesystem::path listed = folder.empty() ? std::filesystem::path(".") : folder;
+  DIR* dir = ::opendir(listed.c_str());
+  if (dir == nullptr) return kept;
   const std::string prefix = TemporaryPrefix(name);
   const pid_t self = ::getpid();
-  size_t removed = 0;
+  std::vector<std::filesystem::path> stale;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view entryName(entry->d_name);
     if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0) continue;
@@ -239,20 +325,43 @@ size_t RemoveStaleTemporaries(const std::filesystem::path& target) {
     if (!ParseTemporarySuffix(entryName.substr(prefix.size()), pid)) continue;
     // This process's own writers end with their file removed or renamed.
     if (pid == self || ProcessRuns(pid)) continue;
-    const std::filesystem::path path = folder / std::string(entryName);
+    stale.push_back(folder / std::string(entryName));
+  }
+  ::closedir(dir);
+  std::sort(stale.begin(), stale.end());
+
+  for (const std::filesystem::path& path : stale) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer has it open
-    if (::unlink(path.c_str()) == 0) ++removed;
+    KeptFile file;
+    const std::string what = "An earlier run was stopped while it wrote the " + std::string(kind.name) + " " +
+                             QuotedPath(target) + ": ";
+    if (!ClaimKeptName(path, target, file.path)) {
+      if (errno == ENOENT) continue;  // another writer of the name has kept it
+      file.path = path;
+      file.message = what + "what it wrote is still in " + QuotedPath(path) + " (" +
+                     SizeText(static_cast<uint64_t>(st.st_size)) + ")";
+    } else {
+      std::string holds = kind.mendKept != nullptr ? kind.mendKept(file.path) : std::string();
+      if (holds.empty()) holds = SizeText(static_cast<uint64_t>(st.st_size));
+      file.message = what + "what it wrote is kept as " + QuotedPath(file.path) + " (" + holds + ")";
+    }
+    kept.push_back(std::move(file));
   }
-  ::closedir(dir);
-  return removed;
+  return kept;
 }
 
-Status ReplacementFile::Open(const std::filesystem::path& path) {
+Status ReplacementFile::Open(const std::filesystem::path& path, const ReplacementKind& kind) {
   Abandon();
-  if (path.empty()) return Status::error_opening_file;
+  m_kept.clear();
+  m_replaces = false;
+  NoteWriteFailure(std::string());
+  if (path.empty()) {
+    NoteWriteFailure("no name was given");
+    return Status::error_opening_file;
+  }
 
   // Write through a symbolic link to the file it names rather than replacing
   // the link with a plain file, also when that file does not exist yet (a
@@ -272,21 +381,54 @@ Status ReplacementFile::Open(const std::filesystem::path& path) {
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Status::error_opening_file;
+  if (exists && S_ISDIR(st.st_mode)) {
+    NoteWriteFailure(target, EISDIR);
+    return Status::error_opening_file;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     // Nothing to replace, and renaming over a device would be wrong.
     m_fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (m_fd < 0) return Status::error_opening_file;
+    if (m_fd < 0) {
+      const int error = errno;
+      if (error == EACCES || error == EPERM) {
+        NoteWriteFailure("the file is read-only");
+        return Status::read_only;
+      }
+      NoteWriteFailure(target, error);
+      return error == EROFS ? Status::read_only : Status::error_opening_file;
+    }
     m_target = target;
     m_writing = target;
     m_inPlace = true;
     return Status::ok;
   }
 
-  RemoveStaleTemporaries(target);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  const std::string prefix = TemporaryPrefix(target.filename().native());
+  // A file the user made read-only stays as it is: renaming over it would
+  // need only the folder's permission.
+  if (exists && IsReadOnlyFile(target)) {
+    const bool mount = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+                       ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EROFS;
+    NoteWriteFailure(mount ? "the file system is read-only" : "the file is read-only");
+    return Status::read_only;
+  }
+  // The rename at the end would fail on a name the file system does not
+  // take, after the whole file was written.
+  const std::string name = target.filename().native();
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t limit = nameMax > 0 ? static_cast<size_t>(nameMax) : size_t{NAME_MAX};
+  if (name.size() > limit) {
+    NoteWriteFailure("the name is too long: " + std::to_string(name.size()) +
+                     " bytes, where the file system takes at most " + std::to_string(limit));
+    return Status::error_opening_file;
+  }
+
+  m_kept = KeepStaleTemporaries(target, kind);
+  if (kind.logKept) {
+    for (const KeptFile& file : m_kept) VelvyLog::Get().Log(1, "[FILE] " + file.message);
+  }
+  const std::string prefix = TemporaryPrefix(name);
   std::filesystem::path temp;
   int raw = -1;
   for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
@@ -296,8 +438,12 @@ Status ReplacementFile::Open(const std::filesystem::path& path) {
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (raw < 0 && errno != EEXIST) break;
   }
-  if (raw < 0) return Status::error_opening_file;
-  // Held while the file is open: RemoveStaleTemporaries leaves it alone.
+  if (raw < 0) {
+    const int error = errno;
+    NoteWriteFailure(target, error);
+    return error == EROFS ? Status::read_only : Status::error_opening_file;
+  }
+  // Held while the file is open: KeepStaleTemporaries leaves it alone.
   (void)::flock(raw, LOCK_EX | LOCK_NB);
   m_fd = raw;
   m_target = target;
@@ -326,19 +472,29 @@ bool ReplacementFile::CloseFile() {
 }
 
 Status ReplacementFile::Commit() {
-  if (m_fd < 0) return Status::error_saving_file;
-  bool written = m_stream == nullptr || std::fflush(m_stream) == 0;
+  if (m_fd < 0) {
+    NoteWriteFailure("no file is open");
+    return Status::error_saving_file;
+  }
+  int error = 0;
+  const auto check = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool written = check(m_stream == nullptr || std::fflush(m_stream) == 0);
   if (!m_inPlace) {
     // A replaced file keeps its permissions.
-    if (written && m_replaces) written = ::fchmod(m_fd, m_mode) == 0;
+    if (written && m_replaces) written = check(::fchmod(m_fd, m_mode) == 0);
     // The data must be on disk before the rename makes it the file, or a
     // crash could leave an empty file where the old one was.
-    if (written) written = ::fsync(m_fd) == 0;
+    if (written) written = check(::fsync(m_fd) == 0);
   }
   // A delayed write error may only show at the close.
-  if (!CloseFile()) written = false;
-  if (written && !m_inPlace) written = ::rename(m_writing.c_str(), m_target.c_str()) == 0;
+  if (!check(CloseFile())) written = false;
+  if (written && !m_inPlace) written = check(::rename(m_writing.c_str(), m_target.c_str()) == 0);
   if (!written) {
+    NoteWriteFailure(m_target, error);
     if (!m_inPlace) ::unlink(m_writing.c_str());
   }
   m_writing.clear();

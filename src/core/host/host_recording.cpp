@@ -31,12 +31,18 @@ void HostRecording::Close() {
 
 void HostRecording::StopInputRecording() { (void)m_rzxGenerator->StopRecording(); }
 
+void HostRecording::TellKeptFiles(const std::vector<utils::KeptFile>& kept) {
+  for (const utils::KeptFile& file : kept) m_host.AddMessageForUser(file.message, MessageStyle::warning, 0);
+}
+
 Status HostRecording::StartRecordingAudio(const std::filesystem::path& path) {
   LogHost("Recording audio to " + utils::PathToUTF8(path));
   // The running recording is complete before the next file is opened.
   IgnoreStatus(StopRecordingAudio(), "a failed recording logged its own failure");
   m_wavRecorder.reset(new WavRecorder());
-  return m_wavRecorder->Open(path, ModelToString(m_host.GetModel()));
+  const Status status = m_wavRecorder->Open(path, ModelToString(m_host.GetModel()));
+  TellKeptFiles(m_wavRecorder->KeptFiles());
+  return status;
 }
 
 Status HostRecording::StopRecordingAudio() {
@@ -68,7 +74,9 @@ Status HostRecording::StartRecordingAV(const AVRecordingOptions& options) {
                         "[HOST] There is no machine to record");
     return Status::no_machine;
   }
-  return m_videoRecorder->Start(*machine, options);
+  const Status status = m_videoRecorder->Start(*machine, options);
+  TellKeptFiles(m_videoRecorder->KeptFiles());
+  return status;
 }
 
 Status HostRecording::StopRecordingAV() {

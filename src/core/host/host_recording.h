@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "core/foundations/file_utils.h"
 #include "core/foundations/status.h"
 #include "core/host/host_part.h"
 #include "core/rzx/rzx_generator.h"
@@ -41,7 +43,9 @@ class HostRecording {
   // Finishes any running recording, then records the display to the path at
   // the given rate (1 to 50 frames a second; 0, a still picture, is refused
   // with bad_param) from the next ticks on. Observers hear
-  // GifRecordingChanged 1 on success; a failure leaves no recorder.
+  // GifRecordingChanged 1 on success; a failure leaves no recorder. What
+  // killed recordings of the same name left, each recorder keeps beside it
+  // and the user is told where (a warning for the user, as for WAV and MP4).
   Status StartRecordingGif(const std::filesystem::path& path, uint32_t framesPerSecond,
                            bool includeBorder);
   // Finishes and drops the recorder (GifRecordingChanged 0); nothing without
@@ -67,8 +71,9 @@ class HostRecording {
   // or when the host goes.
 
   // Finishes a running WAV recording and records the sound to the path, with
-  // the model's name in the file. error_opening_file when the file cannot
-  // be created, error_saving_file when its header cannot be written; the
+  // the model's name in the file. read_only when the file or the file
+  // system is read-only, error_opening_file when the file cannot be created
+  // otherwise, error_saving_file when its header cannot be written; the
   // recorder then stays, not recording.
   Status StartRecordingAudio(const std::filesystem::path& path);
   // Finishes and drops the WAV recorder: the status of the whole recording
@@ -80,8 +85,9 @@ class HostRecording {
   const WavRecorder* GetWavRecorder() const { return m_wavRecorder.get(); }
 
   // Finishes a running MP4 recording and starts one with the options:
-  // bad_param for options that fail their checks, codec_error when the
-  // encoders or the file cannot be set up, no_machine without a machine.
+  // bad_param for options that fail their checks, read_only or
+  // error_opening_file when the file cannot be created, codec_error when the
+  // encoders cannot be set up, no_machine without a machine.
   Status StartRecordingAV(const AVRecordingOptions& options);
   // Finishes and drops the MP4 recorder: the status of the whole recording
   // (error_saving_file when a frame or the completion failed); ok without
@@ -112,6 +118,10 @@ class HostRecording {
   void Close();
 
  private:
+  // Tells the user, as warnings, where a recorder kept what killed
+  // recordings left.
+  void TellKeptFiles(const std::vector<utils::KeptFile>& kept);
+
   MachineHost& m_host;
   std::unique_ptr<RZXGenerator> m_rzxGenerator;
   HostPart<GifRecorder> m_gifRecorder;

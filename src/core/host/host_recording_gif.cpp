@@ -49,6 +49,7 @@ Status HostRecording::StartRecordingGif(const std::filesystem::path& path,
   m_gifRecordingFailed = false;
   m_gifRecorder.reset(new GifRecorder());
   const Status status = m_gifRecorder->Begin(*machine, path, framesPerSecond, includeBorder);
+  TellKeptFiles(m_gifRecorder->KeptFiles());
   if (status != Status::ok) {
     m_gifRecorder.reset();
     return status;

@@ -42,25 +42,32 @@ void HostScripting::ResumeScript(int64_t now) {
   if (m_lua) m_lua->ResumeScript(now);
 }
 
-bool HostScripting::RunScriptFile(const std::shared_ptr<DataSource>& source) {
+Status HostScripting::RunScriptFile(const std::shared_ptr<DataSource>& source) {
   m_scriptPath = source->GetPath();
   EndTestHarness();
-  if (!m_lua) return false;
-  if (source->GetKind() == DataSourceKind::File) return m_lua->RunScript(source->GetPath());
-  // A member of an archive (or bytes in memory) has no file of its own to
-  // run: run the bytes that were read, under the name the user sees.
-  if (source->GetData().empty()) {
-    const Status read = source->Load(MachineHost::kMaxLoadSize);
-    if (read != Status::ok) {
-      VelvyLog::Get().Log(2, "[HOST] Unable to read the script " + source->GetDisplayPath() +
-                                 " (" + StatusToString(read) + ")");
-      return false;
+  if (!m_lua) return Status::script_error;
+  bool ran = false;
+  if (source->GetKind() == DataSourceKind::File) {
+    ran = m_lua->RunScript(source->GetPath());
+  } else {
+    // A member of an archive (or bytes in memory) has no file of its own to
+    // run: run the bytes that were read, under the name the user sees.
+    if (source->GetData().empty()) {
+      const Status read = source->Load(MachineHost::kMaxLoadSize);
+      if (read != Status::ok) {
+        VelvyLog::Get().Log(2, "[HOST] Unable to read the script " + source->GetDisplayPath() +
+                                   " (" + StatusToString(read) + ")");
+        return Status::script_error;
+      }
     }
+    const std::vector<uint8_t>& bytes = source->GetData();
+    ran = m_lua->RunScriptData(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        source->GetDisplayPath());
   }
-  const std::vector<uint8_t>& bytes = source->GetData();
-  return m_lua->RunScriptData(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-      source->GetDisplayPath());
+  if (ran) return Status::ok;
+  const LuaState* state = m_lua->GetState();
+  return state != nullptr && state->WasInterrupted() ? Status::cancelled : Status::script_error;
 }
 
 Status HostScripting::RunSnippet(uint32_t index, bool reportErrors) {

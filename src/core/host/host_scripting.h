@@ -68,9 +68,11 @@ class HostScripting {
   // The engine's part of the tick and of script loads.
   void ResumeScript(int64_t now);
   // Runs a loaded script file: the bytes that were read when there are any
-  // (an archive member), else the file itself. False on a script error or
-  // without an engine. The file becomes the script path.
-  bool RunScriptFile(const std::shared_ptr<DataSource>& source);
+  // (an archive member), else the file itself. ok when it finished or
+  // suspended itself; cancelled when the program, asked to end, stopped it;
+  // script_error on a fault of the script's or without an engine. The file
+  // becomes the script path.
+  Status RunScriptFile(const std::shared_ptr<DataSource>& source);
   // Test sets begun and not yet ended by scripts; ending them.
   int32_t TestHarnessLevel() const;
   void EndTestHarness();

@@ -53,6 +53,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -402,13 +403,25 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
 
   // ---- Loading ------------------------------------------------------------------
 
+  // The flag a signal handler sets when the program is asked to end (null,
+  // the default: none). Once it is set a running script stops ("Script
+  // interrupted"), and a load or an assembly in progress is cut short
+  // (Status::cancelled, said as "Stopped <file>: the program was asked to
+  // end").
+  void SetInterruptFlag(const volatile std::sig_atomic_t* flag);
+  bool InterruptRequested() const { return m_interrupt != nullptr && *m_interrupt != 0; }
+
   Status LoadFile(const std::filesystem::path& path, bool addToRecent);
   // The member of a ZIP archive that a load takes: the first whose type is
   // supported (not itself an archive) and that is not too large. ok with
   // its name and type; unsupported when none qualifies; error_opening_file
-  // when the archive cannot be read.
+  // when the archive cannot be read; cancelled when the interrupt flag
+  // given (if any) is set during the walk. When none qualifies only because
+  // the supported ones are over the size a load reads, `tooLarge` (when
+  // given) says so, naming the first with its kind and size.
   static Status ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
-                                    FileType& type);
+                                    FileType& type, std::string* tooLarge = nullptr,
+                                    const volatile std::sig_atomic_t* interrupt = nullptr);
   // True when loading `path` would run a script that the load picks out of an
   // archive (a .zip named without a member whose chosen member is a script);
   // `member` is its name.
@@ -467,7 +480,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   // the main window's host has one); without it the deck stops there.
   bool HasOwner() const override { return m_hasOwner; }
   void SetHasOwner(bool owner) { m_hasOwner = owner; }
-  Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
   bool IsPlayingInputRecording() const override { return m_media.IsPlayingRecording(); }
@@ -606,6 +618,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   std::optional<std::set<int32_t>> m_runPeripherals;
   bool m_isPreview = false;
   bool m_readOnly = false;
+  const volatile std::sig_atomic_t* m_interrupt = nullptr;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;

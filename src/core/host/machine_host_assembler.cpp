@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <string>
 #include <system_error>
 
 #include "core/basic/basic_generator.h"
@@ -19,6 +20,7 @@
 #include "core/devtools/symbol_reader.h"
 #include "core/devtools/z80_registers.h"
 #include "core/foundations/data_source.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -125,6 +127,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
   if (!request.readOnly) request.readOnly = m_isPreview || m_readOnly ? 1 : 0;
   const bool readOnly = request.readOnly != 0;
 
+  m_assembler->SetInterruptFlag(m_interrupt);
   Status result = m_assembler->Assemble(request);
   const MachineSettings& config = m_settings;
   if (config.AssemblerLogLevel >= kLogNormal || request.trace) {
@@ -165,11 +168,14 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
       if (!program.endAddress && !program.saveTapAddress) {
         LogHost(kWarning, "No program start address has been specified for the tape image");
       }
+      utils::ClearLastWriteFailure();
       const Status tape = m_machine->CreateTapeFromAssembledPages(program);
       m_assemblyOutcome.tapeStatus = tape;
       if (tape != Status::ok) {
+        // A file that could not be written says why.
+        const std::string& cause = utils::LastWriteFailure();
         LogHost(kFailure, "Unable to make tape image: " + utils::PathToUTF8(program.outputTape) +
-                              " (" + StatusToString(tape) + ")");
+                              " (" + (cause.empty() ? StatusToString(tape) : cause) + ")");
         AddMessageForUser(message, style, 0);
         return Status::post_assembler_error;
       }
@@ -186,7 +192,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
     AddMessageForUser(message, style, 0);
     return breaks;
   }
-  if (Config::Get().AsmShowSuccessfulMessage) AddMessageForUser(message, style, 0);
+  if (m_settings.AsmShowSuccessfulMessage) AddMessageForUser(message, style, 0);
   return Status::ok;
 }
 
@@ -282,7 +288,7 @@ void MachineHost::SaveSnapFromAssembler() {
 Status MachineHost::ApplyBreakDirectives() {
   const velvz80::Z80Assembler& assembler = *m_assembler;
   const bool readOnly = assembler.Request().readOnly != 0;
-  const bool useSideFiles = Config::Get().UseAuxSnapshotFiles;
+  const bool useSideFiles = m_settings.UseAuxSnapshotFiles;
   std::set<std::filesystem::path> sideFiles;
   if (!readOnly && useSideFiles) {
     for (const SaveSnapRequest& snapshot : assembler.Snapshots()) {
@@ -613,7 +619,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
 }
 
 void MachineHost::LaunchExternalEditor() {
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   if (m_isPreview || config.edition != edition::kWindowed) return;
   if (!config.AsmOnErrorRunProgram) return;
   if (!m_assembler || m_assembler->errorFile.empty()) return;

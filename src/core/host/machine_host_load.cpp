@@ -1,6 +1,7 @@
 // The load pipeline: archive resolution, type check, dispatch by file class,
 // recent lists and per-file peripherals.
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "core/peripherals/controller_profiles.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/peripheral_registry.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -64,12 +67,22 @@ void AddRecentFile(const std::filesystem::path& path) {
 }
 
 Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
-                                        FileType& type) {
+                                        FileType& type, std::string* tooLarge,
+                                        const volatile std::sig_atomic_t* interrupt) {
   member.clear();
   type = FileType::none;
+  if (tooLarge) tooLarge->clear();
   CZip zip(archive);
   if (!zip.IsOpen()) return Status::error_opening_file;
+  uint64_t largeCount = 0;
+  std::string firstLarge;
+  uint32_t walked = 0;
   for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
+    // An archive may list hundreds of thousands of members.
+    if ((++walked & 0x3FF) == 0 && interrupt != nullptr && *interrupt != 0) {
+      zip.Close();
+      return Status::cancelled;
+    }
     if (zip.GetCurrentFileInfo() != UNZ_OK) break;
     const FileType memberType = FileTypeFromPath(std::filesystem::path(zip.Name()));
     const FileClass memberClass = FileTypeToClass(memberType);
@@ -77,12 +90,26 @@ Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, st
         memberClass == FileClass::unknown) {
       continue;
     }
-    if (zip.Info().uncompressed_size > kMaxLoadSize) continue;
+    if (zip.Info().uncompressed_size > kMaxLoadSize) {
+      if (largeCount++ == 0) {
+        firstLarge = "its " + FileTypeDescription(memberType) + " \"" + zip.Name() + "\" is " +
+                     std::to_string(zip.Info().uncompressed_size) + " bytes";
+      }
+      continue;
+    }
     member = zip.Name();
     type = memberType;
     break;
   }
   zip.Close();
+  if (member.empty() && largeCount > 0 && tooLarge) {
+    *tooLarge = firstLarge +
+                (largeCount > 1 ? " (and " + std::to_string(largeCount - 1) +
+                                      (largeCount > 2 ? " more supported files are" : " more supported file is") +
+                                      " as large)"
+                                : std::string()) +
+                ", more than the " + std::to_string(kMaxLoadSize) + " bytes a load reads";
+  }
   return member.empty() ? Status::unsupported : Status::ok;
 }
 
@@ -97,6 +124,13 @@ bool MachineHost::PicksScriptFromArchive(const std::filesystem::path& path, std:
   if (FileTypeToClass(type) != FileClass::script) return false;
   member = chosen;
   return true;
+}
+
+void MachineHost::SetInterruptFlag(const volatile std::sig_atomic_t* flag) {
+  m_interrupt = flag;
+  if (LuaInterface* lua = m_scripting.GetLuaInterface()) {
+    if (LuaState* state = lua->GetState()) state->SetInterruptFlag(flag);
+  }
 }
 
 Status MachineHost::LoadFile(const std::filesystem::path& path, bool addToRecent) {
@@ -145,13 +179,32 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     return Status::not_a_file;
   }
 
-  if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
+  // A file whose bytes are a ZIP archive is opened as the archive it is,
+  // whatever its name says (a .p renamed from a .zip). Its members' paths
+  // cannot take the archive.zip:member form: the recent list keeps the
+  // archive.
+  const bool zipNamed = source->GetMember().empty() && IsZipPath(source->GetPath());
+  const bool zipInside = !zipNamed && source->GetMember().empty() &&
+                         source->GetKind() == DataSourceKind::File && IsZipArchiveFile(source->GetPath());
+  const std::filesystem::path archivePath = source->GetPath();
+  if (zipNamed || zipInside) {
     std::string chosen;
-    if (ChooseArchiveMember(source->GetPath(), chosen, type) == Status::error_opening_file) {
+    std::string tooLarge;
+    const Status walk = ChooseArchiveMember(source->GetPath(), chosen, type, &tooLarge, m_interrupt);
+    if (walk == Status::error_opening_file) {
       LogHost(MessageStyle::error, "Unable to open the .zip file " + display);
       return Status::error_opening_file;
     }
+    if (walk == Status::cancelled) {
+      AddLoadMessage("Stopped " + display + ": the program was asked to end", MessageStyle::warning);
+      return Status::cancelled;
+    }
     fileClass = FileTypeToClass(type);
+    if (chosen.empty() && !tooLarge.empty()) {
+      LogHost(MessageStyle::error,
+              "No file within .zip file " + display + " can be loaded: " + tooLarge);
+      return Status::too_big;
+    }
     if (chosen.empty()) {
       LogHost(MessageStyle::error, "No supported file found within .zip file: " + display);
       return Status::unsupported;
@@ -162,12 +215,16 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
                                        display + ":" + chosen + ")");
       return Status::prohibited;
     }
-    std::string memberPath = source->GetPath().string();
-    AppendArchiveSeparator(memberPath);
-    source->SetPath(std::filesystem::path(memberPath + chosen));
-    if (source->GetMember() != chosen) {
-      // A name the path form cannot carry: keep the member as it is.
-      source->SetMember(chosen);
+    if (zipInside) {
+      source->SetArchiveMember(source->GetPath(), chosen);
+    } else {
+      std::string memberPath = source->GetPath().string();
+      AppendArchiveSeparator(memberPath);
+      source->SetPath(std::filesystem::path(memberPath + chosen));
+      if (source->GetMember() != chosen) {
+        // A name the path form cannot carry: keep the member as it is.
+        source->SetMember(chosen);
+      }
     }
   } else {
     type = FileTypeFromPath(FileNameOf(*source));
@@ -188,14 +245,17 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     m_media.GetTapeDeck()->Stop();
   }
 
-  const std::filesystem::path recentPath = RecentPathForm(source->GetDisplayPath());
+  const std::filesystem::path recentPath =
+      RecentPathForm(zipInside ? archivePath : std::filesystem::path(source->GetDisplayPath()));
   if (status == Status::ok || status == Status::script_error ||
       fileClass == FileClass::assembly) {
     if (addToRecent) RecentListForClass(fileClass).Add(recentPath);
     if (type != FileType::wav) AddPeripheralsForFile(source);
   } else if (addToRecent && status != Status::recording_in_progress &&
-             status != Status::device_busy && status != Status::prohibited) {
-    // A file that failed leaves the list; one refused for the moment stays.
+             status != Status::device_busy && status != Status::prohibited &&
+             status != Status::cancelled) {
+    // A file that failed leaves the list; one refused for the moment, or
+    // whose load the program's end cut short, stays.
     RecentListForClass(fileClass).Remove(recentPath);
   }
   return status;
@@ -208,7 +268,12 @@ Status MachineHost::LoadSupportedFile(const std::shared_ptr<DataSource>& source,
   AddLoadMessage("Loading " + display);
   ScopedTimer timer("Loading \"" + display + "\"");
   const Status status = LoadByFileClass(source, fileClass);
-  if (status != Status::ok) {
+  if (status == Status::cancelled) {
+    // Cut short because the program was asked to end: nothing is wrong
+    // with the file.
+    timer.Stop();
+    AddLoadMessage("Stopped " + display + ": the program was asked to end", MessageStyle::warning);
+  } else if (status != Status::ok) {
     timer.Stop();  // a failed load reports no time
     AddLoadMessage("Unable to load " + display + " (" + StatusToString(status) + ")",
                    MessageStyle::error);
@@ -256,7 +321,7 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
     case FileClass::poke:
       return m_media.LoadPokFile(source);
     case FileClass::script:
-      return m_scripting.RunScriptFile(source) ? Status::ok : Status::script_error;
+      return m_scripting.RunScriptFile(source);
     case FileClass::assembly:
       return LoadAssemblerSource(source);
     default:
@@ -266,9 +331,8 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
 
 void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& source) {
   const std::string& sha1 = source->GetSHA1();
-  const Config& config = Config::Get();
   const SnapshotCustomisation* found = nullptr;
-  for (const SnapshotCustomisation& c : config.snapshot_customisations) {
+  for (const SnapshotCustomisation& c : m_settings.snapshot_customisations) {
     if (c.uuid == sha1) {
       found = &c;
       break;

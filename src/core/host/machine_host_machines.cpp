@@ -1,5 +1,10 @@
 // Machine creation, resets and peripherals.
 
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_log.h"
@@ -127,30 +132,45 @@ bool MachineHost::CheckModelROMs(Model model) {
   ROMCache& cache = ROMCache::Get();
   const MachineSettings& config = m_settings;
   std::vector<std::string> missing;
+  // Files there that could not be taken, and why.
+  std::vector<std::pair<std::string, std::string>> unusable;
   std::string chosen;  // user files of the ROM settings that could not be read
   for (ROMType type : GetModelROMTypes(model)) {
     ROMImage image;
     if (cache.GetROM(type, m_settings, image)) continue;
     const ROMTableRow* row = GetROMTableRow(type);
-    missing.push_back(std::string("\"") + row->fileName + "\"");
+    if (image.problem.empty() || image.problem == "is missing") {
+      missing.push_back(std::string("\"") + row->fileName + "\"");
+    } else {
+      unusable.emplace_back(row->fileName, image.problem);
+    }
     const RomSlotSettings& settings = config.rom_slots[static_cast<std::size_t>(type)];
     if (settings.use_custom_rom && !settings.custom_rom_file.empty()) {
       chosen += std::string(chosen.empty() ? "" : ", ") + "\"" +
                 settings.custom_rom_file.string() + "\" (" + row->displayName + ")";
     }
   }
-  if (missing.empty()) return true;
+  if (missing.empty() && unusable.empty()) return true;
 
-  std::string files = missing.front();
-  for (std::size_t i = 1; i < missing.size(); ++i) {
-    files += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
-  }
+  const auto join = [](const std::vector<std::string>& parts) {
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      joined += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    return joined;
+  };
   const std::filesystem::path folder = cache.GetRomFolder();
-  std::string text = "Unable to create the " + ModelToString(model) + ": the ROM file" +
-                     (missing.size() > 1 ? "s " : " ") + files +
-                     (missing.size() > 1 ? " are" : " is") + " missing from " +
-                     (folder.empty() ? std::string("the ROM folder (none was found)")
-                                     : "\"" + folder.string() + "\"");
+  const std::string where = folder.empty() ? std::string("the ROM folder (none was found)")
+                                           : "\"" + folder.string() + "\"";
+  std::string text = "Unable to create the " + ModelToString(model) + ": ";
+  if (!missing.empty()) {
+    text += std::string("the ROM file") + (missing.size() > 1 ? "s " : " ") + join(missing) +
+            (missing.size() > 1 ? " are" : " is") + " missing from " + where;
+  }
+  for (std::size_t i = 0; i < unusable.size(); ++i) {
+    text += std::string(i == 0 && missing.empty() ? "" : ", and ") + "the ROM file \"" +
+            unusable[i].first + "\" in " + where + " " + unusable[i].second;
+  }
   if (!chosen.empty()) text += ", and the chosen ROM file " + chosen + " could not be read";
   LogHost(MessageStyle::error, text);
   AddMessageForUser(text, MessageStyle::error, 0);
@@ -193,10 +213,9 @@ Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
     AttachRunPeripherals();
     return m_machine.get();
   }
-  const Config& config = Config::Get();
   PeripheralSet wanted = 0;
-  const auto configured = config.model_peripherals.find(model);
-  if (configured != config.model_peripherals.end()) wanted = configured->second;
+  const auto configured = m_settings.model_peripherals.find(model);
+  if (configured != m_settings.model_peripherals.end()) wanted = configured->second;
   wanted |= m_machine->GetJoystickPeripheralsForControllers();
   for (const PeripheralDescriptor& peripheral : RegisteredPeripherals()) {
     if (wanted & PeripheralBit(peripheral.id)) AttachPeripheral(PeripheralNumber(peripheral.id));

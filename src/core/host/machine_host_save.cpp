@@ -1,12 +1,14 @@
 // Saving snapshots, ROM symbols and address parsing.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "core/database/config.h"
 #include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_log.h"
 #include "core/host/machine_host.h"
@@ -27,13 +29,16 @@ constexpr std::array<std::string_view, kRAMPageCount> kRAMPrefixes = {
 Status MachineHost::SaveFile(const std::filesystem::path& path, bool addToRecent) {
   Status status = Status::unsupported_by_snapshot;
   const FileType type = FileTypeFromPath(path);
+  utils::ClearLastWriteFailure();
   if (type != FileType::none && m_machine && m_machine->IsSnapshotTypeSupported(type)) {
     status = WriteSnapshot(type, path);
     if (status == Status::ok && addToRecent) RecentListForClass(FileClass::snapshot).Add(RecentPathForm(path));
   }
   if (status == Status::ok) return status;
+  // A file that could not be written says why.
+  const std::string& cause = utils::LastWriteFailure();
   VelvyLog::Get().Log(2, std::string(kHostTag) + "Unable to save: " + path.string() + " (" +
-                             StatusToString(status) + ")");
+                             (cause.empty() ? StatusToString(status) : cause) + ")");
   return status;
 }
 

@@ -114,12 +114,13 @@ bool MachineHost::RunFrames(int64_t now) {
 
   if (m_machine->GetScheduler().GetNextDueIndex() == 0) {
     // An input recording being played back hands over its next frame: the
-    // frame lasts as many instruction fetches as were recorded. Reaching the
-    // next part of the recording builds a new machine.
+    // frame lasts as many instruction fetches as were recorded, from where
+    // the frame before ended (so that every instruction runs at the T-state
+    // the recorder ran it at). Reaching the next part of the recording
+    // builds a new machine.
     if (m_media.IsPlayingRecording()) {
       if (m_media.GetSnapshotReader()->NextFrame() && m_machine) {
         velvz80::Z80& z80 = m_machine->GetZ80();
-        z80.TStates = 0;
         const int32_t fetches = m_media.GetSnapshotReader()->GetFrameFetchCount();
         z80.Countdown = fetches;
         z80.CountdownActive = fetches >= 0;
@@ -138,6 +139,7 @@ bool MachineHost::RunFrames(int64_t now) {
   FrameRunOptions options;
   options.singleInstruction = m_executionState == ExecutionState::SingleStep;
   options.recordedFrame = m_media.IsPlayingRecording();
+  options.lastRecordedFrame = options.recordedFrame && m_media.GetSnapshotReader()->IsPlayingLastFrame();
   for (;;) {
     switch (machine.RunFrame(options)) {
       case FrameRunEnd::breakpoint:
@@ -155,6 +157,11 @@ bool MachineHost::RunFrames(int64_t now) {
       case FrameRunEnd::frame_complete:
       case FrameRunEnd::countdown_reached:
         MixAudioFrame();
+        return true;
+      case FrameRunEnd::recording_ended:
+        // The recorder stopped within this frame: the playback ends here and
+        // the frame runs on by itself in the following ticks.
+        if (SnapshotReader* reader = m_media.GetSnapshotReader()) reader->OnEndWithinFrame();
         return true;
       default:
         return true;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <numeric>
+#include <system_error>
 
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
@@ -29,6 +29,27 @@ platform::H264Profile ToH264(VideoProfile profile) {
   return platform::H264Profile::main;
 }
 
+// A killed recording's file lacks the index an MP4 file gets at its end:
+// there is nothing to mend it from, so only its size is said, and why it
+// may not play.
+std::string DescribeKeptMp4(const std::filesystem::path& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return {};
+  return std::to_string(size) +
+         " bytes, without the index an MP4 file gets at its end: players may not open it";
+}
+
+constexpr utils::ReplacementKind kMp4File{"video recording", DescribeKeptMp4, false};
+
+// What became of the name a recording that could not be completed was made
+// for: the new file is removed, an earlier one stays.
+std::string UnfinishedText(const utils::ReplacementFile& output, const std::filesystem::path& path) {
+  return output.ReplacesFile()
+             ? "The unfinished video recording was removed: " + utils::QuotedPath(path) + " keeps what it held before"
+             : "The unfinished video recording was removed: no " + utils::QuotedPath(path) + " was made";
+}
+
 }  // namespace
 
 std::string VideoProfileToString(VideoProfile profile) {
@@ -40,8 +61,9 @@ std::string VideoProfileToString(VideoProfile profile) {
   return "<Bad VideoProfile " + std::to_string(static_cast<int32_t>(profile)) + ">";
 }
 
-AVRecordingOptions::AVRecordingOptions() {
-  const Config& config = Config::Get();
+AVRecordingOptions::AVRecordingOptions() : AVRecordingOptions(MachineSettings()) {}
+
+AVRecordingOptions::AVRecordingOptions(const MachineSettings& config) {
   profile = static_cast<VideoProfile>(config.AVVideoProfile);
   videoBitsPerSecond = static_cast<uint32_t>(config.AVVideoBitsPerSecond);
   aacAverageBytesPerSecond = static_cast<uint32_t>(config.AVAACAverageBytesPerSecond);
@@ -78,7 +100,9 @@ struct VideoRecorderState {
     if (!output.IsOpen()) return;
     const bool removed = !output.WritesInPlace();
     output.Abandon();
-    if (removed) LogVideo(1, "Removed the unfinished video file " + utils::QuotedPath(options.path));
+    // The name the recording was for is as it was: the unfinished file was
+    // the one beside it.
+    if (removed) LogVideo(1, UnfinishedText(output, options.path));
   }
 
   Status Finish() {
@@ -92,8 +116,10 @@ struct VideoRecorderState {
       }
       writing = false;
       if (!failed && output.Commit() != Status::ok) {
-        LogVideo(2, "Completing the video file " + utils::QuotedPath(options.path) + " failed");
+        LogVideo(2, "Completing the video file " + utils::QuotedPath(options.path) +
+                        " failed: " + utils::LastWriteFailure());
         failed = true;
+        if (!output.WritesInPlace()) LogVideo(1, UnfinishedText(output, options.path));
       }
       if (failed) RemoveUnfinished();
     }
@@ -175,11 +201,11 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
 
   DisplayPictureSize(machine.GetDisplay(), s.options.includeBorder, s.sourceWidth,
                      s.sourceHeight);
-  errno = 0;
-  if (s.output.Open(s.options.path) != Status::ok) {
+  const Status opened = s.output.Open(s.options.path, kMp4File);
+  if (opened != Status::ok) {
     LogVideo(2, "Creating the sink writer failed: unable to create " + utils::QuotedPath(s.options.path) +
-                    ": " + std::strerror(errno != 0 ? errno : EIO));
-    return Status::codec_error;
+                    ": " + utils::LastWriteFailure());
+    return opened;
   }
   platform::Mp4WriterSettings settings;
   settings.pathUTF8 = utils::PathToUTF8(s.output.WritingPath());
@@ -257,6 +283,8 @@ void VideoRecorder::CountFrame() {
 }
 
 Status VideoRecorder::Finish() { return m_state->Finish(); }
+
+const std::vector<utils::KeptFile>& VideoRecorder::KeptFiles() const { return m_state->output.KeptFiles(); }
 
 bool VideoRecorder::IsWriting() const { return m_state->writing; }
 bool VideoRecorder::Failed() const { return m_state->failed; }

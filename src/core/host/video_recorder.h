@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/database/config.h"
+#include "core/machine/machine_settings.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/status.h"
 
 class Machine;
@@ -33,9 +35,11 @@ enum class VideoProfile : int32_t {
 std::string VideoProfileToString(VideoProfile profile);
 
 // The options of one recording. Constructing it fills the defaults and then
-// takes the settings ("AVVideoProfile", "AVVideoBitsPerSecond", ...).
+// takes the settings ("AVVideoProfile", "AVVideoBitsPerSecond", ...) of the
+// value given (the host's), or the program's defaults.
 struct AVRecordingOptions {
   AVRecordingOptions();
+  explicit AVRecordingOptions(const MachineSettings& settings);
 
   std::filesystem::path path;
   VideoProfile profile = VideoProfile::Main;
@@ -71,8 +75,11 @@ class VideoRecorder {
   // Begin.
   Status Start(Machine& machine, const AVRecordingOptions& options);
   // Finishes any open recording, validates the options (bad_param) and opens
-  // the file sized to the machine's picture; codec_error when an encoder,
-  // the muxer or the file cannot be set up (the step is logged).
+  // the file sized to the machine's picture: read_only when the file or the
+  // file system is read-only, error_opening_file when the file cannot be
+  // created otherwise, codec_error when an encoder or the muxer cannot be set
+  // up (each logged with its cause). What killed recordings of the same name
+  // left is kept beside it (KeptFiles).
   Status Begin(Machine& machine, const AVRecordingOptions& options);
   // Runs every check, logging each failure; bad_param when any failed. A
   // destination size of 0 becomes absent.
@@ -102,6 +109,9 @@ class VideoRecorder {
   uint32_t GetSourceWidth() const;
   uint32_t GetSourceHeight() const;
   const AVRecordingOptions& GetOptions() const;
+  // What the last Begin kept of killed recordings of its name, for the
+  // recorder's owner to tell the user.
+  const std::vector<utils::KeptFile>& KeptFiles() const;
 
  private:
   std::unique_ptr<VideoRecorderState, VideoRecorderDeleter> m_state;

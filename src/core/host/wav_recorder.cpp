@@ -1,7 +1,12 @@
 #include "core/host/wav_recorder.h"
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -18,6 +23,63 @@ void LogWav(int32_t severity, const std::string& text) {
 
 // Samples that fill this many bytes, rounded down to whole samples.
 constexpr std::size_t SamplesIn(uint64_t bytes) { return static_cast<std::size_t>(bytes / 2); }
+
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutU32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// What a killed recording left: its sizes, which only Finish would have
+// written, are set to the whole samples on disk (a last part-written one
+// is cut off), so that the file plays. Says how long it plays.
+std::string MendKeptWav(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr) return {};
+  std::string text;
+  uint8_t riff[12];
+  struct stat st {};
+  if (std::fread(riff, 1, sizeof riff, file) == sizeof riff && std::memcmp(riff, "RIFF", 4) == 0 &&
+      std::memcmp(riff + 8, "WAVE", 4) == 0 && ::fstat(fileno(file), &st) == 0) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t at = sizeof riff;
+    uint32_t bytesPerSecond = 0;
+    uint32_t blockAlign = 0;
+    uint8_t chunk[8];
+    // The chunks before the samples, to the data chunk's header.
+    while (fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(chunk, 1, 8, file) == 8) {
+      const uint32_t length = ReadU32(chunk + 4);
+      if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        uint8_t format[16];
+        if (length < sizeof format || std::fread(format, 1, sizeof format, file) != sizeof format) break;
+        bytesPerSecond = ReadU32(format + 8);
+        blockAlign = static_cast<uint32_t>(format[12] | (format[13] << 8));
+      } else if (std::memcmp(chunk, "data", 4) == 0) {
+        const uint64_t start = at + 8;
+        if (bytesPerSecond == 0 || blockAlign == 0 || start > size) break;
+        uint64_t data = std::min<uint64_t>(size - start, WavRecorder::kMaxRiffSize - (start - 8));
+        data -= data % blockAlign;
+        uint8_t field[4];
+        PutU32(field, static_cast<uint32_t>(data));
+        bool mended = fseeko(file, static_cast<off_t>(at + 4), SEEK_SET) == 0 && std::fwrite(field, 1, 4, file) == 4;
+        PutU32(field, static_cast<uint32_t>(std::min<uint64_t>(start + data - 8, 0xFFFFFFFFu)));
+        mended = mended && fseeko(file, 4, SEEK_SET) == 0 && std::fwrite(field, 1, 4, file) == 4 &&
+                 std::fflush(file) == 0 && ::ftruncate(fileno(file), static_cast<off_t>(start + data)) == 0;
+        if (mended) {
+          text = fmt::format("{:.2f}", static_cast<double>(data) / bytesPerSecond) + " seconds of sound";
+        }
+        break;
+      }
+      at += 8 + uint64_t{length} + (length & 1u);
+    }
+  }
+  if (std::fclose(file) != 0) text.clear();
+  return text;
+}
+
+constexpr utils::ReplacementKind kWavFile{"audio recording", MendKeptWav, false};
 
 }  // namespace
 
@@ -110,7 +172,11 @@ Status WavRecorder::Open(const std::filesystem::path& path, const std::string& a
   m_pending.clear();
   // Written aside: the file takes its name only when complete, so a failed
   // recording leaves what was there before.
-  if (m_output.Open(path) != Status::ok) return Status::error_opening_file;
+  const Status opened = m_output.Open(path, kWavFile);
+  if (opened != Status::ok) {
+    LogWav(2, "Unable to create the audio file \"" + utils::PathToUTF8(path) + "\": " + utils::LastWriteFailure());
+    return opened;
+  }
   m_file = m_output.Stream();
   if (m_file == nullptr) {
     m_output.Abandon();
@@ -132,7 +198,13 @@ void WavRecorder::RemoveUnfinished() {
   if (!m_output.IsOpen()) return;
   const bool removed = !m_output.WritesInPlace();
   m_output.Abandon();
-  if (removed) LogWav(1, "Removed the unfinished audio file \"" + m_pathUTF8 + "\"");
+  // The name the recording was for is as it was: the unfinished file was
+  // the one beside it.
+  if (removed) {
+    LogWav(1, m_output.ReplacesFile()
+                  ? "The unfinished audio recording was removed: \"" + m_pathUTF8 + "\" keeps what it held before"
+                  : "The unfinished audio recording was removed: no \"" + m_pathUTF8 + "\" was made");
+  }
 }
 
 Status WavRecorder::WriteHeader(const std::string& artist) {
@@ -171,9 +243,10 @@ void WavRecorder::AppendSamples(const int16_t* samples, std::size_t count) {
   if (m_pending.size() * 2 > kFlushBytes) FlushPending();
 }
 
-void WavRecorder::Fail(const std::string& what, int error) {
-  LogWav(2, "Writing the audio file \"" + m_pathUTF8 + "\" failed (" + what +
-                "): " + std::strerror(error));
+void WavRecorder::Fail(const std::string& what, int error) { FailText(what, std::strerror(error)); }
+
+void WavRecorder::FailText(const std::string& what, const std::string& cause) {
+  LogWav(2, "Writing the audio file \"" + m_pathUTF8 + "\" failed (" + what + "): " + cause);
   m_failed = true;
   RemoveUnfinished();
   m_pending.clear();
@@ -218,8 +291,7 @@ Status WavRecorder::Finish() {
         AppendU32(sizes, static_cast<uint32_t>(m_dataBytesWritten));
         if (Write(sizes.data(), 4, "writing the sizes")) {
           m_file = nullptr;
-          errno = 0;
-          if (m_output.Commit() != Status::ok) Fail("completing the file", errno != 0 ? errno : EIO);
+          if (m_output.Commit() != Status::ok) FailText("completing the file", utils::LastWriteFailure());
         }
       }
     }

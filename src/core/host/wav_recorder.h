@@ -10,8 +10,9 @@
 //
 // Every write is checked. The first one that fails is logged, the file is
 // closed and the recording counts as failed: Finish then answers
-// error_saving_file and removes the file, when this recorder created it. A recording that reaches the 32-bit size limit of the
-// format stops there with a warning and a complete, valid file.
+// error_saving_file and removes the new file, leaving what was at its name.
+// A recording that reaches the 32-bit size limit of the format stops there
+// with a warning and a complete, valid file.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,11 @@ class WavRecorder {
   WavRecorder& operator=(const WavRecorder&) = delete;
 
   // Creates the file (replacing one) and writes the header with the model's
-  // name as its artist. error_opening_file when the file cannot be created;
-  // error_saving_file when the header cannot be written (the file is closed).
+  // name as its artist. read_only when the file or the file system is
+  // read-only, error_opening_file when the file cannot be created otherwise
+  // (the cause logged); error_saving_file when the header cannot be written
+  // (the file is closed). What killed recordings of the same name left is
+  // kept beside it with its sizes mended (KeptFiles).
   Status Open(const std::filesystem::path& path, const std::string& artist);
   // Builds the header in memory and writes it with one write.
   Status WriteHeader(const std::string& artist);
@@ -60,6 +64,9 @@ class WavRecorder {
   // Whether the recording stopped at the size limit.
   bool ReachedSizeLimit() const { return m_reachedLimit; }
   const std::filesystem::path& GetPath() const { return m_path; }
+  // What the last Open kept of killed recordings of its name, for the
+  // recorder's owner to tell the user.
+  const std::vector<utils::KeptFile>& KeptFiles() const { return m_output.KeptFiles(); }
   uint64_t GetDataBytesWritten() const { return m_dataBytesWritten; }
   std::size_t GetPendingSampleCount() const { return m_pending.size(); }
   uint64_t GetDataSizePosition() const { return m_dataSizePosition; }
@@ -90,6 +97,7 @@ class WavRecorder {
   bool Write(const void* bytes, std::size_t count, const char* what);
   bool SeekTo(uint64_t offset);
   void Fail(const std::string& what, int error);
+  void FailText(const std::string& what, const std::string& cause);
   // Sample bytes this recording may still take.
   uint64_t DataRoom() const;
   // Abandons the file of a failed recording: what was at its name stays.

@@ -37,10 +37,7 @@ FrameRunEnd Machine::RunFrameEvents(const FrameRunOptions& options) {
     if (z80.TStates < target) {
       if (options.singleInstruction) {
         z80.Execute(1);
-        if (z80.StopState == Z80State::r_countdown_zero) {
-          scheduler.Dispatch(frameLength);
-          return FrameRunEnd::countdown_reached;
-        }
+        if (z80.StopState == Z80State::r_countdown_zero) return EndRecordedFrame(options);
         // The events due right after the instruction; when that was the
         // frame end, those due at the start of the next frame as well.
         if (scheduler.Dispatch(z80.TStates)) scheduler.Dispatch(z80.TStates);
@@ -57,8 +54,7 @@ FrameRunEnd Machine::RunFrameEvents(const FrameRunOptions& options) {
         case Z80State::ddfd_loop:
           return FrameRunEnd::ddfd_loop;
         case Z80State::r_countdown_zero:
-          scheduler.Dispatch(frameLength);
-          return FrameRunEnd::countdown_reached;
+          return EndRecordedFrame(options);
         default:
           break;
       }
@@ -66,4 +62,16 @@ FrameRunEnd Machine::RunFrameEvents(const FrameRunOptions& options) {
     if (toStop) return FrameRunEnd::stop_reached;
     if (scheduler.Dispatch(z80.TStates)) return FrameRunEnd::frame_complete;
   }
+}
+
+FrameRunEnd Machine::EndRecordedFrame(const FrameRunOptions& options) {
+  const uint32_t frameLength = GetFrameLength();
+  // A recording's last frame that runs out before the machine's frame end
+  // ends where the recorder stopped, within its frame: the frame stays open
+  // and runs on from there as the recorder's did.
+  if (options.lastRecordedFrame && frameLength != 0 && GetZ80().TStates < frameLength) {
+    return FrameRunEnd::recording_ended;
+  }
+  m_scheduler.Dispatch(frameLength);
+  return FrameRunEnd::countdown_reached;
 }

@@ -20,6 +20,11 @@ struct FrameRunOptions {
   // events due at or before it are dispatched first, then the processor runs
   // up to it. kNoStop runs to the frame end.
   uint32_t stopAt = kNoStop;
+  // The recorded frame is the recording's last. Where its fetches run out
+  // before the machine's frame end, the recorder stopped there: the run
+  // ends with the frame still open (recording_ended), as the recorder left
+  // it, instead of closing it.
+  bool lastRecordedFrame = false;
 };
 
 // How a run of the frame loop ended. Only frame_complete and
@@ -30,6 +35,7 @@ enum class FrameRunEnd : uint8_t {
   breakpoint,         // a breakpoint stopped the processor (its id in StopBreakpointId)
   ddfd_loop,          // the processor gave up in an endless run of DD/FD prefixes
   countdown_reached,  // a recorded frame's fetch budget ran out; the frame was closed
+  recording_ended,    // the last recorded frame's budget ran out within the frame; it stays open
   stepped,            // the single instruction ran
   stop_reached,       // the processor reached stopAt
   no_event,           // nothing is scheduled to run towards in this frame

@@ -1,11 +1,14 @@
 #include "core/machine/gif_recorder.h"
 
 #include <cgif.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -39,21 +42,86 @@ void LogGif(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[AGIF] " + text);
 }
 
-// Why a file could not be created at path: the folder it should go into is
-// missing or is no folder, or else what the system said.
-std::string WhyNotCreated(const std::filesystem::path& path, int error) {
-  const std::filesystem::path folder = path.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(folder, ec);
-    if (!std::filesystem::exists(status)) {
-      return "the folder \"" + utils::PathToUTF8(folder) + "\" does not exist";
-    }
-    if (!std::filesystem::is_directory(status)) {
-      return "\"" + utils::PathToUTF8(folder) + "\" is not a folder";
-    }
+// Reads the length bytes of sub-blocks from the stream and skips their
+// data, to the block terminator; false when the file ends first.
+bool SkipSubBlocks(std::FILE* file) {
+  for (;;) {
+    const int length = std::getc(file);
+    if (length == EOF) return false;
+    if (length == 0) return true;
+    if (fseeko(file, length, SEEK_CUR) != 0) return false;
   }
-  return error != 0 ? std::string(std::strerror(error)) : std::string("the encoder refused it");
+}
+
+// What a killed recording left: the blocks up to the last whole one are
+// kept and the trailer it lacked is added, so that the file shows the
+// frames written. Says how many frames and how long they play.
+std::string MendKeptGif(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr) return {};
+  uint8_t header[13];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, "GIF8", 4) != 0) {
+    std::fclose(file);
+    return {};
+  }
+  off_t end = 0;  // after the last whole block
+  if ((header[10] & 0x80) == 0 || fseeko(file, off_t{3} << ((header[10] & 7) + 1), SEEK_CUR) == 0) {
+    end = ftello(file);
+  }
+  uint64_t frames = 0;
+  uint64_t centiseconds = 0;
+  uint64_t pendingDelay = 0;
+  bool trailer = false;
+  while (end > 0) {
+    const int kind = std::getc(file);
+    if (kind == 0x3B) {
+      trailer = true;
+      break;
+    }
+    if (kind == 0x21) {
+      const int label = std::getc(file);
+      if (label == EOF) break;
+      if (label == 0xF9) {
+        uint8_t control[6];
+        if (std::fread(control, 1, sizeof control, file) != sizeof control || control[0] != 4 || control[5] != 0) break;
+        pendingDelay = static_cast<uint64_t>(control[2] | (control[3] << 8));
+      } else if (!SkipSubBlocks(file)) {
+        break;
+      }
+    } else if (kind == 0x2C) {
+      uint8_t descriptor[9];
+      if (std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor) break;
+      if ((descriptor[8] & 0x80) != 0 && fseeko(file, off_t{3} << ((descriptor[8] & 7) + 1), SEEK_CUR) != 0) break;
+      if (std::getc(file) == EOF || !SkipSubBlocks(file)) break;  // the code size, then the picture
+      ++frames;
+      centiseconds += pendingDelay;
+      pendingDelay = 0;
+    } else {
+      break;
+    }
+    end = ftello(file);
+  }
+  // Seeking may pass the end of a file cut within its colour table: such a
+  // file holds nothing to show.
+  struct stat st {};
+  bool mended = end > 0 && ::fstat(fileno(file), &st) == 0 && end <= st.st_size;
+  if (mended && !trailer) {
+    mended = std::fflush(file) == 0 && ::ftruncate(fileno(file), end) == 0 && fseeko(file, end, SEEK_SET) == 0 &&
+             std::fputc(0x3B, file) != EOF;
+  }
+  if (std::fclose(file) != 0 || !mended) return {};
+  std::string text = std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+  if (centiseconds > 0) text += ", " + fmt::format("{:.2f}", static_cast<double>(centiseconds) / 100) + " seconds";
+  return text;
+}
+
+constexpr utils::ReplacementKind kGifFile{"GIF", MendKeptGif, false};
+
+// What became of the name a recording that could not be completed was made
+// for: the new file is removed, an earlier one stays.
+std::string UnfinishedText(const utils::ReplacementFile& output, const std::string& pathUTF8) {
+  return output.ReplacesFile() ? "The unfinished GIF was removed: \"" + pathUTF8 + "\" keeps what it held before"
+                               : "The unfinished GIF was removed: no \"" + pathUTF8 + "\" was made";
 }
 
 }  // namespace
@@ -108,12 +176,11 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   }
   // Written aside: the file takes its name only when complete, so a failed
   // recording leaves what was there before.
-  errno = 0;
-  if (m_output.Open(path) != Status::ok) {
-    const int error = errno;
+  const Status opened = m_output.Open(path, kGifFile);
+  if (opened != Status::ok) {
     FreeConfigurations();
-    LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
-    return Status::unsupported;
+    LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + utils::LastWriteFailure());
+    return opened;
   }
   m_writingPath = m_output.WritingPath().native();
   errno = 0;
@@ -128,8 +195,9 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
     FreeConfigurations();
     m_stream.Close();
     m_output.Abandon();
-    LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
-    return Status::unsupported;
+    LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " +
+                  (error != 0 ? std::string(std::strerror(error)) : std::string("the encoder refused it")));
+    return Status::error_opening_file;
   }
   return Status::ok;
 }
@@ -230,11 +298,12 @@ void GifRecorder::Finish() {
     if (!m_failed && m_output.Commit() != Status::ok) {
       m_failed = true;
       m_lastCloseOk = false;
-      LogGif(1, "Unable to complete the GIF \"" + m_pathUTF8 + "\": " + std::strerror(errno));
+      LogGif(1, "Unable to complete the GIF \"" + m_pathUTF8 + "\": " + utils::LastWriteFailure());
+      if (!m_output.WritesInPlace()) LogGif(1, UnfinishedText(m_output, m_pathUTF8));
     } else if (m_failed) {
       const bool removed = !m_output.WritesInPlace();
       m_output.Abandon();
-      if (removed) LogGif(1, "Removed the unfinished GIF \"" + m_pathUTF8 + "\"");
+      if (removed) LogGif(1, UnfinishedText(m_output, m_pathUTF8));
     }
   }
   FreeConfigurations();
@@ -250,7 +319,10 @@ void GifRecorder::FreeConfigurations() {
 
 Status MachineGifRecorderAdapter::Begin(Machine& machine, const std::filesystem::path& path,
                                         uint32_t framesPerSecond, bool includeBorder) {
-  return m_recorder.Begin(machine, path, framesPerSecond, includeBorder);
+  const Status status = m_recorder.Begin(machine, path, framesPerSecond, includeBorder);
+  // A screenshot has no owner that tells the user: the log does.
+  for (const utils::KeptFile& kept : m_recorder.KeptFiles()) LogGif(1, kept.message);
+  return status;
 }
 
 Status MachineGifRecorderAdapter::AddFrame(Machine& machine) {

@@ -34,9 +34,12 @@ class GifRecorder {
 
   // Opens a file (finishing any open one first) sized to the machine's
   // picture, with or without its border. 2 (bad_param) for a frame rate
-  // above 50 or an empty path, 7 (unsupported) when the file cannot be
-  // created. A file this recorder created and could not complete (a frame
-  // or the close failed) is removed again. The optimisations are the
+  // above 50 or an empty path, 7 (unsupported) for a picture the format
+  // cannot take, and when the file cannot be created read_only (the file or
+  // the file system is read-only) or error_opening_file, the cause logged. A
+  // file this recorder created and could not complete (a frame or the close
+  // failed) is removed again. What killed recordings of the same name left
+  // is kept, mended and named (KeptFiles). The optimisations are the
   // machine's settings (GIFOptimiseTransparency, GIFOptimiseSubWindow) as
   // they are now.
   Status Begin(Machine& machine, const std::filesystem::path& path, uint32_t framesPerSecond,
@@ -65,6 +68,9 @@ class GifRecorder {
   uint32_t GetWidth() const { return m_width; }
   uint32_t GetHeight() const { return m_height; }
   const std::filesystem::path& GetPath() const { return m_path; }
+  // What the last Begin kept of killed recordings of its name, for the
+  // recorder's owner to tell the user.
+  const std::vector<utils::KeptFile>& KeptFiles() const { return m_output.KeptFiles(); }
   // Whether the last AddFrame added its frame, and whether the last close
   // completed the file.
   bool LastFrameAdded() const { return m_lastFrameAdded; }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ struct KeyboardAssistRequest {
   std::string text;            // as the model recorded it
   std::vector<uint16_t> keys;  // key codes in the model's own coding
   bool sendEnter = false;
+  // A numbered program line: its number and the codes it should leave in
+  // the program (its hidden numbers aside), which spooling checks once the
+  // line is entered. Empty codes: the line is deleted.
+  std::optional<uint32_t> lineNumber;
+  std::vector<uint8_t> lineCodes;
+  // Why the text cannot be typed, when the model refused it.
+  std::string problem;
 };
 
 // What a ROM shows of the key keyboard assist holds down, for a ROM that

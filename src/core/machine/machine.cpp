@@ -116,6 +116,10 @@ int32_t Machine::GetKeyHoldCount() const { return 0; }
 int32_t Machine::GetKeyReleaseCount() const { return 0; }
 std::optional<KeyboardScanSigns> Machine::GetKeyboardScanSigns() const { return std::nullopt; }
 std::optional<char> Machine::GetCursorMode() const { return std::nullopt; }
+Status Machine::ReadStoredBASICLine(uint32_t, std::vector<uint8_t>& codes) const {
+  codes.clear();
+  return Status::unsupported;
+}
 std::optional<std::string> Machine::GetAutoLoadCommand() const { return std::nullopt; }
 void Machine::EjectDisks() {}
 bool Machine::HasDisks() const { return false; }

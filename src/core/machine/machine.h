@@ -202,6 +202,11 @@ class Machine : public PeripheralOwner,
   virtual std::optional<char> GetCursorMode() const;
   // 0 the editor is empty and ready, 2 an error report is showing, else busy.
   virtual int32_t GetEditorState(std::optional<int32_t>& errorCode) const = 0;
+  // The codes of the program's line `number` as typing left them: the
+  // content after its length, without its end and without the hidden
+  // numbers the ROM adds. not_found when the program has no such line,
+  // bad_param when its program area is damaged; the base: unsupported.
+  virtual Status ReadStoredBASICLine(uint32_t number, std::vector<uint8_t>& codes) const;
   virtual bool IsPeripheralSupported(int32_t id) const = 0;
   // Text typed to load a tape.
   virtual std::optional<std::string> GetAutoLoadCommand() const;
@@ -590,6 +595,9 @@ class Machine : public PeripheralOwner,
   void RenewConfigurationStamp();
   // RunFrame's loop (RunFrame clears the quick EAR read around it).
   FrameRunEnd RunFrameEvents(const FrameRunOptions& options);
+  // A recorded frame whose fetches are used up: closed (countdown_reached),
+  // or left open where the recording ends within it.
+  FrameRunEnd EndRecordedFrame(const FrameRunOptions& options);
 };
 
 // The process-wide identifier counter shared by hosts and machines

@@ -6,14 +6,18 @@
 #include <vector>
 
 #include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/join.hpp>
 #include <boost/algorithm/string/trim.hpp>
 #include <fmt/format.h>
 
+#include "core/basic/basic_listing.h"
+#include "core/basic/character_table.h"
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/keyboard_assist.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/machine/observer.h"
 
 namespace {
@@ -43,6 +47,7 @@ Status MachineSpooler::QueueKeyboardAssist(const std::string& text, bool sendEnt
   KeyboardAssistRequest request;
   request.sendEnter = sendEnter;
   const Status status = m_machine.TextToKeystrokes(text, request);
+  m_lastRefusal = status == Status::ok ? std::string() : std::move(request.problem);
   if (status != Status::ok) return status;
   // A request without keys (empty text, no ENTER) has nothing to type; it is
   // not queued, so the key polls never look into an empty key list.
@@ -58,6 +63,7 @@ Status MachineSpooler::QueueKeyboardAssist(const std::string& text, bool sendEnt
     m_assistState = keyboard_assist::waiting_for_ready;
     m_assistHoldCounter = 0;
     m_keyPresses = 0;
+    m_assistProgressAt = m_machine.GetTotalTStates();
   }
   return Status::ok;
 }
@@ -182,6 +188,7 @@ uint16_t MachineSpooler::HoldUntilTaken(uint16_t key, const KeyboardScanSigns& s
 }
 
 void MachineSpooler::NextKeyboardAssistRequest() {
+  m_assistProgressAt = m_machine.GetTotalTStates();
   if (!m_assistRequests.empty()) {
     if (m_machine.GetKeyboardAssistMode() == 2) {
       m_assistHoldCounter = m_machine.GetKeyReleaseCount();
@@ -229,8 +236,44 @@ void MachineSpooler::TrackTypedLine() {
   }
 }
 
+void MachineSpooler::CheckAssistProgress() {
+  const uint64_t now = m_machine.GetTotalTStates();
+  const MachineTapeDeck* deck = m_machine.GetContext().GetTapeDeck();
+  // A reset winds the count back; a tape that plays is the machine busy
+  // with a line typed before (a LOAD "").
+  if (now < m_assistProgressAt || (deck && !deck->IsIdle())) {
+    m_assistProgressAt = now;
+    return;
+  }
+  if (now - m_assistProgressAt < uint64_t{keyboard_assist::kGiveUpSeconds} * m_machine.GetClockHz()) return;
+  GiveUpKeyboardAssist();
+}
+
+void MachineSpooler::GiveUpKeyboardAssist() {
+  std::string untyped;
+  for (const KeyboardAssistRequest& request : m_assistRequests) {
+    if (!untyped.empty()) untyped += ", ";
+    untyped += "\"" + boost::algorithm::trim_copy(request.text) + "\"" + (request.sendEnter ? " and ENTER" : "");
+  }
+  std::string text = fmt::format(
+      "Keyboard assist gave up: the {} has taken no key for {} seconds (is a program running?); "
+      "not typed: {}",
+      m_machine.GetModelName(), keyboard_assist::kGiveUpSeconds, untyped);
+  const bool spooling = m_spoolingActive;
+  if (spooling && m_spoolIndex > 0) text += DescribeFailedLine(m_spoolIndex - 1);
+  VelvyLog::Get().Log(2, "[MACH] " + text);
+  m_machine.GetContext().AddMessageForUser(text, MessageStyle::error, 0);
+  m_typedLinePending = false;
+  ResetAssistQueue();
+  if (spooling) {
+    StopKeyboardAssist();
+    m_lastSpoolResult = Status::device_busy;
+  }
+}
+
 void MachineSpooler::StopKeyboardAssist() {
   if (!m_spoolingActive) return;
+  m_lineCheck.reset();
   m_typedLinePending = false;
   ResetAssistQueue();
   m_spoolLines.clear();
@@ -291,6 +334,10 @@ Status MachineSpooler::StartSpooling(bool spoolCommands) {
     }
   }
   m_spoolCommands = spoolCommands;
+  m_lineCheck.reset();
+  m_spoolFailures.clear();
+  m_firstFailure = Status::ok;
+  m_lastSpoolMessage.clear();
   VelvyLog::Get().Log(0, fmt::format("[MACH] {} lines will be spooled", m_spoolLines.size()));
   if (m_spoolLines.empty()) {
     m_lastSpoolResult = Status::ok;
@@ -300,6 +347,35 @@ Status MachineSpooler::StartSpooling(bool spoolCommands) {
     m_spoolingActive = true;
   }
   return Status::ok;
+}
+
+void MachineSpooler::FailLine(Status status, const std::string& text) {
+  VelvyLog::Get().Log(2, "[MACH] " + text);
+  m_machine.GetContext().AddMessageForUser(text, MessageStyle::error, 0);
+  if (m_spoolFailures.empty()) m_firstFailure = status;
+  m_spoolFailures.push_back(text);
+}
+
+void MachineSpooler::CheckStoredLine() {
+  if (!m_lineCheck) return;
+  const LineCheck check = std::move(*m_lineCheck);
+  m_lineCheck.reset();
+  std::vector<uint8_t> stored;
+  const Status read = m_machine.ReadStoredBASICLine(check.number, stored);
+  if (read == Status::unsupported) return;
+  const bool deleted = check.codes.empty();
+  if (read == Status::ok && !deleted && stored == check.codes) return;
+  if (read == Status::not_found && deleted) return;
+  const std::string line = boost::algorithm::trim_copy(m_spoolLines[check.index]);
+  std::string found = "no such line";
+  if (read == Status::ok) {
+    const CharacterTable* table = GetCharacterTable(static_cast<Model>(m_machine.GetModel()));
+    found = std::to_string(check.number) + (table ? ZXBytesToText(*table, memview(stored)) : std::string());
+  } else if (read != Status::not_found) {
+    found = "a program area that cannot be read (" + StatusToString(read) + ")";
+  }
+  FailLine(Status::unexpected, fmt::format("Spooling line {} was not stored as typed (the line: {}; stored: {})",
+                                           check.index + 1, line, found));
 }
 
 std::string MachineSpooler::DescribeFailedLine(uint64_t index) const {
@@ -351,10 +427,12 @@ void MachineSpooler::ContinueSpooling() {
     context.AddMessageForUser(text, MessageStyle::error, 0);
     StopKeyboardAssist();
     m_lastSpoolResult = Status::cancelled;
+    m_lastSpoolMessage = std::move(text);
     return;
   }
   if (editor != 0) {
     if (HasEditorRefusedLine()) {
+      m_lineCheck.reset();
       const std::string text = fmt::format(
           "Spooling gave up on line {}: the editor has not taken it in {} seconds (is there a "
           "syntax error in it?){}",
@@ -363,10 +441,13 @@ void MachineSpooler::ContinueSpooling() {
       context.AddMessageForUser(text, MessageStyle::error, 0);
       StopKeyboardAssist();
       m_lastSpoolResult = Status::device_busy;
+      m_lastSpoolMessage = text;
     }
     return;
   }
   m_spoolWaitStart.reset();
+  // The line typed last is in the program now: as it was typed?
+  CheckStoredLine();
 
   const std::size_t count = m_spoolLines.size();
   auto numbered = [&](const char* what, const std::string& line) {
@@ -395,23 +476,40 @@ void MachineSpooler::ContinueSpooling() {
       const std::string upper = boost::algorithm::to_upper_copy(line);
       if (upper == "RUN" || upper.rfind("RUN ", 0) == 0) NotifyKeyboardAssistState();
     }
-    const Status status = QueueKeyboardAssist(line, true);
+    // A listed line that left out its bytes would be typed as another line.
+    Status status = Status::bad_param;
+    if (ListingHidesBytes(line)) {
+      m_lastRefusal = "the listing left out its bytes";
+    } else {
+      status = QueueKeyboardAssist(line, true);
+    }
     if (status == Status::ok) {
+      if (!m_assistRequests.empty() && m_assistRequests.back().lineNumber) {
+        const KeyboardAssistRequest& request = m_assistRequests.back();
+        m_lineCheck = LineCheck{m_spoolIndex, *request.lineNumber, request.lineCodes};
+      }
       ++m_spoolIndex;
       m_spoolWaitStart.reset();
       return;
     }
-    const uint64_t failed = m_spoolIndex;
-    const std::string text = fmt::format("Error spooling line:\" {}\": {}{}", failed, StatusToString(status),
-                                         DescribeFailedLine(failed));
-    StopKeyboardAssist();
-    m_lastSpoolResult = status;
-    VelvyLog::Get().Log(2, "[MACH] " + text);
-    context.AddMessageForUser(text, MessageStyle::info, 0);
-    return;
+    // A line that cannot be typed is passed over; the lines after it still
+    // go in.
+    std::string why = StatusToString(status);
+    if (!m_lastRefusal.empty()) why += ": " + m_lastRefusal;
+    FailLine(status, fmt::format("Spooling passed over line {}, which cannot be typed ({}) (the line: {})",
+                                 m_spoolIndex + 1, why, line));
+    ++m_spoolIndex;
   }
 
   StopKeyboardAssist();
-  m_lastSpoolResult = Status::ok;
-  VelvyLog::Get().Log(0, "[MACH] Spooling complete");
+  if (m_spoolFailures.empty()) {
+    m_lastSpoolResult = Status::ok;
+    VelvyLog::Get().Log(0, "[MACH] Spooling complete");
+    return;
+  }
+  m_lastSpoolResult = m_firstFailure;
+  m_lastSpoolMessage = fmt::format("{} of {} lines failed: {}", m_spoolFailures.size(), count,
+                                   boost::algorithm::join(m_spoolFailures, "; "));
+  const std::string text = "Spooling complete, but " + m_lastSpoolMessage;
+  VelvyLog::Get().Log(2, "[MACH] " + text);
 }

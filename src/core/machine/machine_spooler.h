@@ -68,6 +68,9 @@ class MachineSpooler {
   // At the end of a frame while a typed line is pending: whether the ROM
   // has taken it.
   void TrackTypedLine();
+  // At the end of a frame while keys are queued: gives them up, telling the
+  // user, once the machine has taken none for keyboard_assist::kGiveUpSeconds.
+  void CheckAssistProgress();
   // Stops spooling and the typing that belongs to it; does nothing when no
   // spooling is active.
   void StopKeyboardAssist();
@@ -86,6 +89,9 @@ class MachineSpooler {
   // One step of spooling; the host calls it once per tick.
   void ContinueSpooling();
   Status GetLastSpoolResult() const { return m_lastSpoolResult; }
+  // What went wrong in the last spool, naming its lines; empty when nothing
+  // did.
+  const std::string& GetLastSpoolMessage() const { return m_lastSpoolMessage; }
   bool IsSpoolingActive() const { return m_spoolingActive; }
   const std::vector<std::string>& GetSpoolLines() const { return m_spoolLines; }
   // Lines handed to the editor so far (0 before the first).
@@ -105,9 +111,18 @@ class MachineSpooler {
   uint16_t HoldUntilTaken(uint16_t key, const KeyboardScanSigns& signs);
   // Puts back the throttle that spooling turned off.
   void NotifyKeyboardAssistState();
+  // Drops every queued request (and the spooling they belong to) with a
+  // message that names what was not typed.
+  void GiveUpKeyboardAssist();
   // Whether the editor has held the numbered line spooled last for so long
   // that it must have refused it; starts the wait the first time it is asked.
   bool HasEditorRefusedLine();
+  // A spooled line that failed while the spool goes on: said, and kept for
+  // the spool's result.
+  void FailLine(Status status, const std::string& text);
+  // Once the line spooled last has been entered: whether the program holds
+  // it as it was typed; a line stored otherwise fails.
+  void CheckStoredLine();
   // Names a spooled line that failed (index counted from 0) and tells how
   // many lines after it are dropped, for the message that ends the spool.
   std::string DescribeFailedLine(uint64_t index) const;
@@ -125,7 +140,25 @@ class MachineSpooler {
   bool m_heldScanSet = false;
   int32_t m_heldScans = 0;
   int32_t m_keyPresses = 0;
+  // The T-state count at which the machine last took a key (or the queue
+  // began, or a tape played).
+  uint64_t m_assistProgressAt = 0;
   Status m_lastSpoolResult = Status::not_found;
+  std::string m_lastSpoolMessage;
+  // Why the model refused the text queued last ("" when it did not).
+  std::string m_lastRefusal;
+  // The lines of this spool that failed (their messages) and the status of
+  // the first.
+  std::vector<std::string> m_spoolFailures;
+  Status m_firstFailure = Status::ok;
+  // The numbered line spooled last, until it has been checked: its index,
+  // its number and the codes it should leave.
+  struct LineCheck {
+    uint64_t index = 0;
+    uint32_t number = 0;
+    std::vector<uint8_t> codes;
+  };
+  std::optional<LineCheck> m_lineCheck;
   std::vector<std::string> m_spoolLines;
   uint64_t m_spoolIndex = 0;
   bool m_savedThrottle = false;

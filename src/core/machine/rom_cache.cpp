@@ -1,11 +1,14 @@
 #include "core/machine/rom_cache.h"
 
+#include <string>
+#include <system_error>
+
+#include "core/foundations/file_utils.h"
+#include "core/foundations/velvy_log.h"
 #include "core/machine/machine_settings.h"
+#include "platform/folders.h"
 
 static_assert(kRomSlotCount == kROMTypeCount, "one ROM slot setting per ROM type");
-#include "core/foundations/file_utils.h"
-#include "platform/folders.h"
-#include "core/foundations/velvy_log.h"
 
 namespace {
 
@@ -119,7 +122,12 @@ bool ROMCache::GetROM(ROMType type, const MachineSettings& settings, ROMImage& o
       // name would be looked up in whatever the current directory is.
       LoadROMFile(slot, type, folder.empty() ? folder : folder / row->fileName, false);
     }
-    if (!slot.loaded) LoadFreeROM(slot, type);
+    if (!slot.loaded) {
+      // What kept the type's own file out is what the user is told.
+      const std::string problem = slot.problem;
+      LoadFreeROM(slot, type, problem);
+      slot.problem = problem;
+    }
     // A machine without its ROM still runs, on 0xFF bytes.
     if (slot.bytes.size() < row->size) slot.bytes.resize(row->size, 0xFF);
   }
@@ -128,10 +136,11 @@ bool ROMCache::GetROM(ROMType type, const MachineSettings& settings, ROMImage& o
   out.custom = slot.custom;
   out.loaded = slot.loaded;
   out.substitute = slot.substitute;
+  out.problem = slot.problem;
   return slot.loaded;
 }
 
-void ROMCache::LoadFreeROM(ROMImage& slot, ROMType type) {
+void ROMCache::LoadFreeROM(ROMImage& slot, ROMType type, const std::string& problem) {
   const char* name = GetFreeROMFileName(type);
   if (name == nullptr) return;
   std::vector<std::filesystem::path> folders;
@@ -144,8 +153,9 @@ void ROMCache::LoadFreeROM(ROMImage& slot, ROMType type) {
     if (!slot.loaded) continue;
     slot.substitute = true;
     const ROMTableRow& row = kROMTable[static_cast<std::size_t>(type)];
-    VelvyLog::Get().Log(1, std::string("[ROMC] The ROM file \"") + row.fileName +
-                               "\" is missing: using the free replacement \"" + path.string() +
+    VelvyLog::Get().Log(1, std::string("[ROMC] The ROM file \"") + row.fileName + "\" " +
+                               (problem.empty() ? std::string("is missing") : problem) +
+                               ": using the free replacement \"" + path.string() +
                                "\" in its place");
     return;
   }
@@ -153,7 +163,8 @@ void ROMCache::LoadFreeROM(ROMImage& slot, ROMType type) {
 
 void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path,
                            bool custom, bool quiet) {
-  const uint32_t size = kROMTable[static_cast<std::size_t>(type)].size;
+  const ROMTableRow& row = kROMTable[static_cast<std::size_t>(type)];
+  const uint32_t size = row.size;
   Status status = m_reader(path, slot.bytes, size, true);
   if (status == Status::ok && slot.bytes.size() == size) {
     // The type too: a failed user file before this read had cleared it.
@@ -161,9 +172,23 @@ void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::
     slot.loaded = true;
     slot.custom = custom;
     slot.substitute = false;
+    slot.problem.clear();
     return;
   }
-  if (!quiet) VelvyLog::Get().Log(2, "[ROMC] Unable to read ROM: \"" + path.string() + "\"");
+  std::error_code ec;
+  if (status == Status::ok) {
+    slot.problem = "is " + std::to_string(slot.bytes.size()) + " bytes long, where a " +
+                   row.displayName + " ROM is " + std::to_string(size) + " bytes";
+  } else if (status == Status::not_found) {
+    slot.problem = std::filesystem::exists(path, ec) ? "could not be opened" : "is missing";
+  } else if (status == Status::not_a_file) {
+    slot.problem = "is not a regular file";
+  } else {
+    slot.problem = "could not be read (" + StatusToString(status) + ")";
+  }
+  if (!quiet) {
+    VelvyLog::Get().Log(2, "[ROMC] Unable to read ROM: \"" + path.string() + "\" " + slot.problem);
+  }
   slot.type = ROMType::any;
   slot.bytes.clear();
   slot.custom = false;

@@ -49,6 +49,10 @@ struct ROMImage {
   bool custom = false;          // the bytes came from the user's file
   bool loaded = false;          // a file was read successfully
   bool substitute = false;      // the bytes are the type's free replacement
+  // Why the type's own file was not taken, as the end of a sentence about
+  // the file ("is missing", "is 8000 bytes long, where a 48K ROM is 16384
+  // bytes"); empty when it was.
+  std::string problem;
 };
 
 class ROMCache {
@@ -92,8 +96,9 @@ class ROMCache {
   // unless `quiet`.
   void LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path, bool custom,
                    bool quiet = false);
-  // Tries the type's free replacement; the cache mutex is held.
-  void LoadFreeROM(ROMImage& slot, ROMType type);
+  // Tries the type's free replacement, saying why (the problem of the
+  // type's own file); the cache mutex is held.
+  void LoadFreeROM(ROMImage& slot, ROMType type, const std::string& problem);
 
   std::mutex m_mutex;  // guards every slot, for a whole request
   std::array<ROMImage, kROMTypeCount> m_slots;

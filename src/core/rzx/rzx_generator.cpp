@@ -290,11 +290,17 @@ Status RZXGenerator::StopRecording() {
   }
   // The frame running now goes on when recording resumes from the final
   // snapshot: a frame closed here would force an interrupt the machine
-  // never had.
+  // never had. A file written now ends with what ran of that frame; when it
+  // is the recording's only frame, its input block starts where it did.
+  const bool framesBefore = !m_parts.empty() && m_parts.back().type == RZXPartType::InputFrames;
+  const int32_t frameStart = framesBefore ? m_parts.back().startTStates : 0;
   std::optional<RZXFrame> open = DetachOpenFrame();
   m_state = State::Idle;
   const Status captured = AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, Context());
-  if (captured == Status::ok && open) m_parts.back().openFrame = std::move(open);
+  if (captured == Status::ok && open) {
+    m_parts.back().openFrame = std::move(open);
+    m_parts.back().startTStates = frameStart;
+  }
   return captured;
 }
 

@@ -28,6 +28,9 @@ struct RZXPart {
   RZXPartType type = RZXPartType::Snapshot;
   int32_t id = 0;
   int64_t blobId = 0;
+  // The T-state within the frame at which the part's first frame starts
+  // (a snapshot part: that of its open frame, when it was its part's only
+  // one).
   int32_t startTStates = 0;
   bool needsSaving = true;
   std::shared_ptr<DataSource> snapshot;

@@ -24,7 +24,7 @@ struct RZXFrameStream {
   uint32_t length = 0;
   bool compressed = false;
   uint32_t position = 0;  // bytes taken (uncompressed data)
-  bool ended = false;
+  bool ended = false;  // nothing more comes from the data (a byte read ahead may be left)
   bool inflaterReady = false;
   z_stream inflater{};
 
@@ -43,6 +43,32 @@ struct RZXFrameStream {
 
   // Reads up to n bytes; answers how many came.
   uint32_t Read(uint8_t* out, uint32_t n) {
+    if (n == 0) return 0;
+    if (lookahead >= 0) {
+      out[0] = static_cast<uint8_t>(lookahead);
+      lookahead = -1;
+      return 1 + ReadOn(out + 1, n - 1);
+    }
+    return ReadOn(out, n);
+  }
+
+  // Whether a byte is still to come (it is read ahead and kept).
+  bool HasMore() {
+    if (lookahead >= 0) return true;
+    uint8_t byte = 0;
+    if (ReadOn(&byte, 1) != 1) return false;
+    lookahead = byte;
+    return true;
+  }
+
+  // Whether every byte has been taken.
+  bool AtEnd() const { return ended && lookahead < 0; }
+  uint64_t Consumed() const { return compressed ? inflater.total_in : position; }
+
+ private:
+  int32_t lookahead = -1;  // a byte read ahead by HasMore; -1 when none
+
+  uint32_t ReadOn(uint8_t* out, uint32_t n) {
     if (ended || n == 0) return 0;
     if (compressed) {
       if (!inflaterReady) {
@@ -67,8 +93,6 @@ struct RZXFrameStream {
     position += take;
     return take;
   }
-
-  uint64_t Consumed() const { return compressed ? inflater.total_in : position; }
 };
 
 namespace {
@@ -183,6 +207,7 @@ void SnapshotRZX::ResetWalk() {
   m_retriggeredInterruptSeen = false;
   m_frameInterruptSupplied = false;
   m_frameInterruptOwed = false;
+  m_lastFrame = false;
   m_blockId = 0;
   m_playing = true;
 }
@@ -234,9 +259,13 @@ Status SnapshotRZX::ProcessBlocks(bool singleBlock) {
       }
     }
     if (block == nullptr) {
-      if (!singleBlock && m_inputBlocks == 0) {
-        // A header, a creator or a snapshot alone: no frame to play.
-        Note(2, "The recording holds no input recording block, so there is nothing to play");
+      if (!singleBlock && (m_inputBlocks == 0 || m_framesPlayed == 0)) {
+        // A header, a creator or a snapshot alone, or input recording
+        // blocks of no frames: nothing to play.
+        Note(2, m_inputBlocks == 0
+                    ? "The recording holds no input recording block, so there is nothing to play"
+                    : "The recording's input recording blocks hold no frames, so there is "
+                      "nothing to play");
         m_playbackSucceeded = false;
         StopPlayback();
         return Status::incomplete_rzx;
@@ -263,7 +292,13 @@ Status SnapshotRZX::ProcessBlocks(bool singleBlock) {
       case 0x30: result = LoadSnapshotBlock(block); break;
       case 0x80:
         result = BeginInputRecordingBlock(block);
-        if (result == Status::ok) return Status::ok;
+        if (result != Status::ok) break;
+        // Until a frame has played, a block that holds none is passed over,
+        // so that a recording with nothing to play is refused as it
+        // starts rather than reported as played.
+        if (singleBlock || m_framesPlayed > 0 || OpenBlockHoldsAFrame()) return Status::ok;
+        LogLine(0, "The input recording block holds no frame: passing over it");
+        m_frameStream.reset();
         break;
       default:
         Note(1, "Warning! Skipping unhandled block type of " + utils::HexByte(m_blockId));
@@ -477,14 +512,37 @@ Status SnapshotRZX::BeginInputRecordingBlock(const uint8_t* block) {
   return Status::ok;
 }
 
+bool SnapshotRZX::OpenBlockHoldsAFrame() const {
+  if (m_blockLength < 18) return false;
+  const uint8_t* block = GetData().data() + m_blockOffset;
+  RZXFrameStream peek(block + 18, m_blockLength - 18, (m_blockFlags & 2) != 0);
+  uint8_t header[4];
+  return peek.Read(header, 4) == 4;
+}
+
 Status SnapshotRZX::StartPlayback() {
   ResetWalk();
   return ProcessBlocks(false);
 }
 
 void SnapshotRZX::StopPlayback() {
-  if (Machine* machine = GetMachine()) machine->RebuildFrameEvents();
+  Machine* machine = GetMachine();
   m_playing = false;
+  if (machine != nullptr) {
+    // Ended within a frame, the frame runs on as it is: only the fetch
+    // countdown goes.
+    if (machine->GetScheduler().GetNextDueIndex() != 0) {
+      machine->Breakpoints().RemoveRCountdownBreakpoints();
+    } else {
+      machine->RebuildFrameEvents();
+    }
+    // A recording that ends with a whole frame leaves the machine at the
+    // start of the next, whose interrupt the recorder had still to take:
+    // the machine raises it now, and takes it or not as the recorder did.
+    if (m_frameInterruptOwed) machine->SetINTLineLow();
+  }
+  m_frameInterruptOwed = false;
+  m_lastFrame = false;
   m_frameStream.reset();
   m_inValues.clear();
   m_blockStartTStates = 0;
@@ -512,7 +570,7 @@ bool SnapshotRZX::ReadNextInputFrame(bool advance, bool& blockEnded) {
     m_valuesRead = 0;
 
     uint8_t header[4];
-    const bool gotHeader = m_frameStream && !m_frameStream->ended &&
+    const bool gotHeader = m_frameStream && !m_frameStream->AtEnd() &&
                            m_frameStream->Read(header, 4) == 4;
     if (!gotHeader) {
       blockEnded = true;
@@ -543,25 +601,46 @@ bool SnapshotRZX::ReadNextInputFrame(bool advance, bool& blockEnded) {
 
     if (count == 0xFFFF) {
       m_inCount = static_cast<uint16_t>(m_inValues.size());
-      return m_playing;
+    } else {
+      m_inCount = count;
+      m_inValues.assign(count, 0);
+      const uint32_t got = count == 0 ? 0 : m_frameStream->Read(m_inValues.data(), count);
+      if (got < count) {
+        // Values cut short cannot be replayed: made-up values would drive
+        // the program off its recorded course.
+        LogLine(2, "Frame " + std::to_string(m_frameNumber) + " : failed to stream in the " +
+                       std::to_string(count) + " ports expected");
+        m_playbackSucceeded = false;
+        StopPlayback();
+        blockEnded = true;
+        return false;
+      }
     }
-    m_inCount = count;
-    m_inValues.assign(count, 0);
-    if (count == 0) return m_playing;
-
-    const uint32_t got = m_frameStream->Read(m_inValues.data(), count);
-    if (got < count) {
-      // Values cut short cannot be replayed: made-up values would drive the
-      // program off its recorded course.
-      LogLine(2, "Frame " + std::to_string(m_frameNumber) + " : failed to stream in the " +
-                     std::to_string(count) + " ports expected");
-      m_playbackSucceeded = false;
-      StopPlayback();
-      blockEnded = true;
-      return false;
-    }
+    m_lastFrame = !m_frameStream->HasMore() && !InputFollows();
     return m_playing;
   }
+}
+
+bool SnapshotRZX::InputFollows() const {
+  const std::vector<uint8_t>& data = GetData();
+  uint64_t at = static_cast<uint64_t>(m_blockOffset) + m_blockLength;
+  while (at + 5 <= data.size()) {
+    const uint8_t* block = data.data() + at;
+    const uint32_t length = Read32(block + 1);
+    if (length == 0 || length > data.size() - at) return false;  // the walk stops there
+    if (block[0] == 0x80 && length >= 18 && Read32(block + 5) != 0) return true;
+    at += length;
+  }
+  return false;
+}
+
+void SnapshotRZX::OnEndWithinFrame() {
+  if (!m_playing) return;
+  if (m_valuesRead < m_inCount) ReportUnreadValues();
+  // The walk finds the end of the file (or a snapshot before it) and ends
+  // the playback; a lost sync ends it as a failure.
+  bool blockEnded = false;
+  (void)ReadNextInputFrame(true, blockEnded);
 }
 
 int32_t SnapshotRZX::GetRemainingPortReads() const {
@@ -571,7 +650,7 @@ int32_t SnapshotRZX::GetRemainingPortReads() const {
 int32_t SnapshotRZX::GetProgressPercent() const {
   if (!m_playing) return m_playbackSucceeded ? 100 : 0;
   if (!m_frameStream) return 0;
-  if (m_frameStream->ended || m_frameStream->length == 0) return 100;
+  if (m_frameStream->AtEnd() || m_frameStream->length == 0) return 100;
   return static_cast<int32_t>(m_frameStream->Consumed() * 100 / m_frameStream->length);
 }
 
@@ -625,6 +704,10 @@ void SnapshotRZX::OnFrameEnd() {
     if (machine->SupportsRZXRecording() && m_fetchCount <= 4) ++m_retriggeredInterrupts;
     return;
   }
+  ReportUnreadValues();
+}
+
+void SnapshotRZX::ReportUnreadValues() {
   m_stopRequested = true;
   const std::vector<std::string> lines = {
       "RZX playback lost sync at the end of frame " + std::to_string(m_frameNumber) + " (" +

@@ -8,10 +8,13 @@
 // the owner's machine. The reader then stays the owner's current reader and
 // plays the recording frame by frame: the owner's tick asks NextFrame at the
 // start of every frame and runs as many opcode fetches as were recorded,
-// every port read of the Spectrum is answered by ReadPort, and OnFrameEnd
-// checks that the program read every recorded value and supplies the
-// frame's interrupt. When a block's frames run out the walk goes on by
-// itself, so the parts of a file play one after the other.
+// from where the frame before ended, every port read of the Spectrum is
+// answered by ReadPort, and OnFrameEnd checks that the program read every
+// recorded value and supplies the frame's interrupt. When a block's frames
+// run out the walk goes on by itself, so the parts of a file play one after
+// the other. The recording's last frame leaves the machine as the recorder
+// stood: at a frame's start with its interrupt raised but not yet taken, or
+// within a frame (OnEndWithinFrame) where the recorder was stopped.
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +52,8 @@ class SnapshotRZX : public SnapshotReader {
   bool NextFrame() override;
   int32_t GetFrameFetchCount() const override { return m_fetchCount; }
   void OnFrameEnd() override;
+  bool IsPlayingLastFrame() const override { return m_playing && m_lastFrame; }
+  void OnEndWithinFrame() override;
   uint8_t ReadPort(uint16_t port) override;
   int32_t GetRemainingPortReads() const override;
   int32_t GetProgressPercent() const override;
@@ -86,6 +91,8 @@ class SnapshotRZX : public SnapshotReader {
   Status LoadExternalSnapshot(const std::string& file, const std::string& extensionSource);
   Status DecodeEmbeddedSnapshot(const std::string& extension);
   Status BeginInputRecordingBlock(const uint8_t* block);
+  // Whether the input recording block just begun holds a frame's header.
+  bool OpenBlockHoldsAFrame() const;
   // Reports a load note: the load messages and the log behind the tag.
   void Note(int32_t severity, const std::string& text) const;
   void LogLine(int32_t severity, const std::string& text) const;
@@ -93,6 +100,11 @@ class SnapshotRZX : public SnapshotReader {
   void SupplyFrameInterrupt();
   // Lost-sync details: the lines, the machine state.
   void ReportLostSync(const std::vector<std::string>& lines) const;
+  // A frame that ended with recorded values unread: lost sync, and the
+  // playback stops.
+  void ReportUnreadValues();
+  // Whether an input recording block with frames comes after the open one.
+  bool InputFollows() const;
 
   std::shared_ptr<DataSource> m_snapshotSource;
   uint32_t m_blockFrames = 0;
@@ -123,6 +135,9 @@ class SnapshotRZX : public SnapshotReader {
   // recording's last frame leaves the machine where the recording ended,
   // with the interrupt still to come.
   bool m_frameInterruptOwed = false;
+  // The frame read last is the recording's last: nothing follows it in its
+  // block, and no input recording block with frames comes after.
+  bool m_lastFrame = false;
   uint8_t m_blockId = 0;
   // Frames whose fetch count allowed the interrupt to come again at once,
   // counted since the current part's snapshot was loaded.

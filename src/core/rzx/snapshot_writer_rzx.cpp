@@ -82,6 +82,18 @@ void SnapshotWriterRZX::WriteParts() {
       WriteSnapshotBlock(part, compress);
     }
   }
+  // A recording stopped within a frame ends with what ran of that frame, so
+  // that its playback ends where the recorder stood. That part ran before
+  // the snapshot was taken: a file that starts from the snapshot has no
+  // place for it. A frame that ran nothing yet is left out: the playback
+  // then ends at the frame's start, its interrupt still to come, as the
+  // recorder stood.
+  const RZXPart& last = m_parts.back();
+  if (last.type == RZXPartType::Snapshot && last.kind != RZXSnapshotKind::Base && last.openFrame &&
+      last.openFrame->fetchCount > 0) {
+    if (m_pendingFrames.empty()) m_pendingStartTStates = static_cast<uint32_t>(last.startTStates);
+    m_pendingFrames.push_back(*last.openFrame);
+  }
   WriteInputRecordingBlock(compress);
 }
 

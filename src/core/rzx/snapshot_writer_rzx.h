@@ -6,7 +6,8 @@
 // part the input recording block of the frames before it and its snapshot
 // block, and a last input recording block of the frames after the last Base
 // snapshot. Rollback points are resume points of this program only: the
-// frames on both sides of one join into one block.
+// frames on both sides of one join into one block. A recording stopped
+// within a frame ends with the part of that frame that ran.
 
 #include <list>
 #include <string>

@@ -7,9 +7,13 @@
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
 #include "core/foundations/text_utils.h"
+#include "core/scripting/lua_interface.h"
 #include "core/scripting/script_host.h"
 
 MachineContext* GetHostFromLua(lua_State* L) {
+  // A state that an interface built reaches it through its extra space,
+  // without a look-up.
+  if (LuaInterface* lua = LuaInterface::FromLua(L)) return &lua->GetContext();
   lua_getfield(L, LUA_REGISTRYINDEX, kLuaHostRegistryKey);
   void* host = lua_touserdata(L, -1);
   lua_pop(L, 1);

@@ -28,6 +28,13 @@ int CallOriginal(lua_State* L) {
   return lua_gettop(L);
 }
 
+// Counts an error the script caught (the call's first result false or nil)
+// against the run's budget; may raise the stop.
+void ChargeCaughtError(lua_State* L) {
+  if (lua_toboolean(L, 1) != 0) return;
+  if (LuaState* state = LuaState::Of(L)) state->ChargeWork(L, kLuaCaughtErrorCost);
+}
+
 // load (chunk [, chunkname [, mode [, env]]])
 int TextOnlyLoad(lua_State* L) {
   // Checked here, so that a wrong chunk is reported under this function's
@@ -38,7 +45,10 @@ int TextOnlyLoad(lua_State* L) {
   }
   if (lua_gettop(L) < 3) lua_settop(L, 3);  // an absent env stays absent
   ForceTextMode(L, 3);
-  return CallOriginal(L);
+  const int results = CallOriginal(L);
+  // A chunk refused: the parser's error was raised and caught.
+  ChargeCaughtError(L);
+  return results;
 }
 
 // loadfile ([filename [, mode [, env]]])
@@ -151,9 +161,53 @@ bool RunIsStopped(lua_State* L) {
   return state != nullptr && state->IsStopped();
 }
 
-// What a continuation of a yieldable call hands back: everything the call
-// left.
-int ReturnAll(lua_State* L, int, lua_KContext) { return lua_gettop(L); }
+// What a continuation of a yieldable call that catches errors (pcall,
+// xpcall, coroutine.resume: false first when it caught one) hands back:
+// everything the call left. A caught error counts against the budget:
+// raising and catching one costs the host as much as a thousand
+// instructions, and a loop of them would otherwise run for seconds.
+int ReturnAllCharged(lua_State* L, int, lua_KContext) {
+  ChargeCaughtError(L);
+  return lua_gettop(L);
+}
+
+// Calls the original (upvalue 1) with the arguments, so that what it runs
+// may still suspend itself, and counts the error it caught.
+int CallOriginalCharged(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnAllCharged);
+  return ReturnAllCharged(L, LUA_OK, 0);
+}
+
+// The end of a pcall, straight or after the function suspended itself:
+// true and the function's results, or false and the error, counted.
+int FinishPcall(lua_State* L, int status, lua_KContext) {
+  if (status != LUA_OK && status != LUA_YIELD) {
+    lua_pushboolean(L, 0);
+    lua_pushvalue(L, -2);  // the error
+    if (LuaState* state = LuaState::Of(L)) state->ChargeWork(L, kLuaCaughtErrorCost);
+    return 2;
+  }
+  return lua_gettop(L);
+}
+
+// pcall (f [, arg1, ...]), as Lua's own (one C level deep, so that a
+// recursion through pcall goes as deep as it does there).
+int ChargedPcall(lua_State* L) {
+  luaL_checkany(L, 1);
+  lua_pushboolean(L, 1);  // the first result when nothing fails
+  lua_insert(L, 1);
+  const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, FinishPcall);
+  return FinishPcall(L, status, 0);
+}
+
+// coroutine.resume (co [, val1, ...])
+int ChargedResume(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTHREAD);
+  const LuaState::Running running(L, lua_tothread(L, 1));
+  return CallOriginalCharged(L);
+}
 
 // The message handler xpcall is given in place of the script's (upvalue 1).
 int WatchedMessageHandler(lua_State* L) {
@@ -173,8 +227,8 @@ int XpcallWithWatchedHandler(lua_State* L) {
   lua_replace(L, 2);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
-  lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnAll);
-  return ReturnAll(L, LUA_OK, 0);
+  lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnAllCharged);
+  return ReturnAllCharged(L, LUA_OK, 0);
 }
 
 // coroutine.close (co): upvalue 1 is the original. After a stop the stop is
@@ -195,6 +249,8 @@ int CloseUnlessStopped(lua_State* L) {
     }
     return 2;
   }
+  // Its to-be-closed variables run in the coroutine.
+  const LuaState::Running running(L, co != nullptr ? co : L);
   return CallOriginal(L);
 }
 
@@ -211,7 +267,11 @@ int ResumeWrappedCoroutine(lua_State* L) {
   }
   lua_xmove(L, co, count);
   int results = 0;
-  const int status = lua_resume(co, L, count, &results);
+  int status = LUA_OK;
+  {
+    const LuaState::Running running(L, co);
+    status = lua_resume(co, L, count, &results);
+  }
   if (status == LUA_OK || status == LUA_YIELD) {
     if (!lua_checkstack(L, results + 1)) {
       lua_pop(co, results);
@@ -225,8 +285,9 @@ int ResumeWrappedCoroutine(lua_State* L) {
   int closed = lua_status(co);
   if (closed != LUA_OK && closed != LUA_YIELD && !RunIsStopped(L) &&
       !LuaState::WasStoppedIn(L, lua_upvalueindex(1))) {
-    // Closes its to-be-closed variables; the error of the last one to fail,
-    // else the coroutine's own, is raised.
+    // Closes its to-be-closed variables (they run in the coroutine); the
+    // error of the last one to fail, else the coroutine's own, is raised.
+    const LuaState::Running running(L, co);
 #if LUA_VERSION_RELEASE_NUM >= 50406
     closed = lua_closethread(co, L);
 #else
@@ -245,7 +306,7 @@ int ResumeWrappedCoroutine(lua_State* L) {
 // coroutine.wrap (f)
 int WrapWatched(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
-  lua_State* co = lua_newthread(L);  // with the caller's hook
+  lua_State* co = lua_newthread(L);
   lua_pushvalue(L, 1);
   lua_xmove(L, co, 1);
   lua_pushcclosure(L, ResumeWrappedCoroutine, 1);
@@ -287,9 +348,11 @@ void GuardStandardLibraries(lua_State* L) {
   Replace(L, "dofile", TextOnlyDofile, false);
   Replace(L, "setmetatable", SetmetatableWithoutFinaliser, false);
   Replace(L, "xpcall", XpcallWithWatchedHandler, true);
+  Replace(L, "pcall", ChargedPcall, false);
   lua_pop(L, 1);
 
   if (PushLibrary(L, LUA_COLIBNAME)) {
+    Replace(L, "resume", ChargedResume, true);
     Replace(L, "close", CloseUnlessStopped, true);
     Replace(L, "wrap", WrapWatched, false);
     lua_pop(L, 1);

@@ -14,7 +14,8 @@
 //   coroutine.close do not close a coroutine, once the watchdog has stopped
 //   the run: Lua runs both with hooks off after a stop.
 // - string.find, match, gmatch and gsub count their work against the budget
-//   (lua_patterns.h).
+//   (lua_patterns.h), and pcall, xpcall, coroutine.resume and load count
+//   each error they catch (kLuaCaughtErrorCost).
 // - os.exit ends the script in order (LuaState::RequestExit) instead of the
 //   process, which would skip everything the program does at its end
 //   (settings written back, recordings finished).

@@ -9,6 +9,7 @@
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/observer.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/lua_constants.h"
 #include "core/scripting/script_host.h"
@@ -23,12 +24,6 @@ void SetInterfaceOf(lua_State* L, LuaInterface* lua) {
 }
 
 }  // namespace
-
-LuaInterface* LuaInterface::FromLua(lua_State* L) {
-  LuaInterface* lua = nullptr;
-  std::memcpy(&lua, lua_getextraspace(L), sizeof(lua));
-  return lua;
-}
 
 LuaInterface::LuaInterface(MachineContext* context)
     : m_ownContext(context ? nullptr : std::make_unique<NullMachineContext>()),
@@ -102,19 +97,36 @@ void LuaInterface::Init() {
   if (timer) timer->StopAndReport();
 }
 
+namespace {
+
+// The log line of a script file whose first run failed.
+void LogFirstRunFailure(const LuaState& state) {
+  if (state.WasInterrupted()) {
+    VelvyLog::Get().Log(1, "[LUAI] " + state.GetErrorText() + ": the program was asked to end");
+  } else {
+    VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + state.GetErrorText());
+  }
+}
+
+}  // namespace
+
 bool LuaInterface::RunScript(const std::filesystem::path& path) {
   if (!m_state) return false;
+  ++m_scriptSerial;
+  m_scriptName = path.string();
   const int status = m_state->RunFile(path);
   if (status < LUA_ERRRUN) return true;
-  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  LogFirstRunFailure(*m_state);
   return false;
 }
 
 bool LuaInterface::RunScriptData(std::string_view bytes, const std::string& name) {
   if (!m_state) return false;
+  ++m_scriptSerial;
+  m_scriptName = name;
   const int status = m_state->RunData(bytes, name);
   if (status < LUA_ERRRUN) return true;
-  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  LogFirstRunFailure(*m_state);
   return false;
 }
 
@@ -139,8 +151,11 @@ void LuaInterface::ResumeScript(int64_t now) {
   bool superseded = false;
   const int status = m_state->ResumeScriptThread(superseded);
   if (status >= LUA_ERRRUN && !superseded) {
+    // Not superseded: the script that failed is the one started last.
     ++m_resumedFailures;
+    m_lastFailure = ResumedFailure{m_scriptSerial, m_scriptName, m_state->GetErrorText()};
     script_host::AddMessageForUser(m_context, m_state->GetErrorText(), MessageStyle::error, 0);
+    m_context->NotifyObservers(ToCode(ObserverEvent::ScriptFailed), static_cast<int32_t>(m_scriptSerial));
   }
 }
 

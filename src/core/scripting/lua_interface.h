@@ -13,6 +13,7 @@
 // threads that want a script run post a job to the host.
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,7 +56,11 @@ class LuaInterface {
   static std::unique_ptr<LuaInterface> Create(MachineContext* context);
   // The interface that owns the state L (any thread of it); null for states
   // that no interface built.
-  static LuaInterface* FromLua(lua_State* L);
+  static LuaInterface* FromLua(lua_State* L) {
+    LuaInterface* lua = nullptr;
+    std::memcpy(&lua, lua_getextraspace(L), sizeof(lua));
+    return lua;
+  }
   // The release of the Lua library this program runs on ("Lua 5.4.4"): the
   // headers' full release when the library is of the same version, else the
   // library's own major.minor.
@@ -91,6 +96,22 @@ class LuaInterface {
   // ended. A failure on the first run is the caller's result instead.
   uint32_t GetResumedFailures() const { return m_resumedFailures; }
 
+  // Script files (and texts run as one) are numbered as they start, from 1:
+  // the serial of the one started last, 0 before the first. A front end
+  // notes the serials of the scripts it started to tell later whose failure
+  // a ScriptFailed notification reports.
+  uint32_t GetScriptSerial() const { return m_scriptSerial; }
+  // The script that failed on being resumed last: its serial, the file or
+  // the name it was run under, and its error ("Script not responding" when
+  // the watchdog stopped it). Each such failure is also queued for the user
+  // and notified to the observers (ObserverEvent::ScriptFailed).
+  struct ResumedFailure {
+    uint32_t serial = 0;
+    std::string name;
+    std::string reason;
+  };
+  const ResumedFailure& GetLastResumedFailure() const { return m_lastFailure; }
+
   // velv.sleep: the script may not be resumed before `wakeTime`.
   void SetWakeTime(int64_t wakeTime);
   int64_t GetWakeTime() const { return m_wakeTime; }
@@ -108,6 +129,9 @@ class LuaInterface {
   int64_t m_wakeTime = 0;
   bool m_sleeping = false;
   uint32_t m_resumedFailures = 0;
+  uint32_t m_scriptSerial = 0;
+  std::string m_scriptName;
+  ResumedFailure m_lastFailure;
   OutputSink m_outputSink;
 };
 

@@ -9,7 +9,9 @@
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_context.h"
 #include "core/scripting/lua_binding.h"
+#include "core/scripting/lua_interface.h"
 #include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
 
@@ -126,6 +128,24 @@ uint8_t ReadBeforeWrite(const Machine& machine, PageDescriptor& where) {
   return machine.ReadByte(where.address);
 }
 
+// The machine of the script's host for the quick forms below: straight
+// from the interface that owns the state (null when there is none).
+Machine* QuickMachine(lua_State* L) {
+  LuaInterface* lua = LuaInterface::FromLua(L);
+  return lua != nullptr ? lua->GetContext().GetMachine() : nullptr;
+}
+
+// A plain address as scripts mostly give it: a Lua integer in range as the
+// first of `arguments` arguments. False for anything else (a page, a text,
+// a float), which the full readers take.
+bool PlainAddressArg(lua_State* L, int arguments, uint16_t& address) {
+  if (lua_gettop(L) != arguments || !lua_isinteger(L, 1)) return false;
+  const lua_Integer given = lua_tointeger(L, 1);
+  if (given < 0 || given > 0xFFFF) return false;
+  address = static_cast<uint16_t>(given);
+  return true;
+}
+
 // The common body of poke and poke_a.
 int PokeFromLua(lua_State* L, bool fullResult) {
   MachineContext* host = GetHostFromLua(L);
@@ -228,6 +248,14 @@ int VelvGetFullAddressStr(lua_State* L) {
 }
 
 int VelvPeek(lua_State* L) {
+  // The common form, peek(address): the byte where the address is mapped.
+  uint16_t plain = 0;
+  if (PlainAddressArg(L, 1, plain)) {
+    if (const Machine* machine = QuickMachine(L)) {
+      lua_pushinteger(L, machine->ReadByte(plain));
+      return 1;
+    }
+  }
   PageDescriptor where;
   lua_pushinteger(L, ParseFullAddressArg(L, GetHostFromLua(L), where, "peek"));
   return 1;
@@ -241,7 +269,27 @@ int VelvPeekA(lua_State* L) {
   return 4;
 }
 
-int VelvPoke(lua_State* L) { return PokeFromLua(L, false); }
+int VelvPoke(lua_State* L) {
+  // The common form, poke(address, value), the byte where the address is
+  // mapped: straight to the machine, whose page tables send the write where
+  // the full form's page lookups would (RAM, a peripheral's writable page,
+  // nowhere for ROM).
+  uint16_t address = 0;
+  if (PlainAddressArg(L, 2, address)) {
+    int isNumber = 0;
+    const lua_Integer value = lua_tointegerx(L, 2, &isNumber);  // what luaL_checkinteger takes
+    if (isNumber != 0) {
+      if (Machine* machine = QuickMachine(L)) {
+        const uint8_t old = machine->ReadByte(address);
+        machine->WriteByte(address, static_cast<uint8_t>(value & 0xFF));
+        script_host::NoteMemoryEdited(&LuaInterface::FromLua(L)->GetContext());
+        lua_pushinteger(L, old);
+        return 1;
+      }
+    }
+  }
+  return PokeFromLua(L, false);
+}
 
 int VelvPokeA(lua_State* L) { return PokeFromLua(L, true); }
 

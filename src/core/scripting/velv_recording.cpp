@@ -118,7 +118,11 @@ int VelvDeleteRZXRecording(lua_State* L) {
 
 int VelvGetLastSpoolResult(lua_State* L) {
   Machine* machine = MachineOrNull(L);
-  return PushStatus(L, machine ? machine->Spooler().GetLastSpoolResult() : Status::no_machine);
+  // The status, then the message that names the lines that failed.
+  PushStatus(L, machine ? machine->Spooler().GetLastSpoolResult() : Status::no_machine);
+  const std::string message = machine ? machine->Spooler().GetLastSpoolMessage() : std::string();
+  lua_pushlstring(L, message.data(), message.size());
+  return 2;
 }
 
 int VelvIsSpooling(lua_State* L) {
@@ -205,7 +209,7 @@ int VelvIsRecordingAudio(lua_State* L) {
 }
 
 int VelvStartRecordingAV(lua_State* L) {
-  AVRecordingOptions options;
+  AVRecordingOptions options(RequireHost(L, "start_recording_av").GetSettings());
   options.path = PathArg(L, 1);
   enum { kAacRate, kVideoRate, kProfile, kBorder, kWidth, kHeight };
   LuaNamedParams params;

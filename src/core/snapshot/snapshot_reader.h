@@ -59,6 +59,11 @@ class SnapshotReader : public SnapshotBase {
   virtual bool NextFrame() { return false; }
   virtual int32_t GetFrameFetchCount() const { return 0; }
   virtual void OnFrameEnd() {}
+  // Whether the frame being played is the recording's last.
+  virtual bool IsPlayingLastFrame() const { return false; }
+  // The last frame's fetches ran out before the machine's frame end: the
+  // recording ends there, within the frame.
+  virtual void OnEndWithinFrame() {}
   virtual uint8_t ReadPort(uint16_t port) {
     (void)port;
     return 255;

@@ -57,7 +57,8 @@ Status SnapshotWriter::SaveToFile(const std::filesystem::path& path) const {
   const std::string quoted = "\"" + path.string() + "\"";
   // The bytes go to a new file that replaces the old one only once it is
   // complete, so a failed save never costs the user the file they had.
-  if (utils::WriteFileBytes(path, bytes) != Status::ok) {
+  const Status written = utils::WriteFileBytes(path, bytes, utils::ReplacementKind{"snapshot"});
+  if (written != Status::ok) {
     std::error_code ec;
     const std::filesystem::path folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
@@ -66,8 +67,9 @@ Status SnapshotWriter::SaveToFile(const std::filesystem::path& path) const {
     VelvyLog::Get().Log(2, std::string(kTag) +
                                (openable ? "Unable to write snapshot to: "
                                          : "Unable to open for writing: ") +
-                               quoted);
-    return Status::error_saving_file;
+                               quoted + ": " + utils::LastWriteFailure());
+    // A read-only file says so; every other failure is a failed save.
+    return written == Status::read_only ? written : Status::error_saving_file;
   }
   VelvyLog::Get().Log(3, std::string(kTag) + "Successfully written snapshot to: " + quoted);
   return Status::ok;

@@ -170,7 +170,9 @@ void DiskImage::FormatAllTracks(bool doubleSided, DiskAccessTime time, int32_t l
 Status DiskImage::Format(DiskAccessTime time, int32_t logLevel) {
   if (locked) return Status::locked;
   if (writeProtected) return Status::read_only;
-  if (!((sides == 1 && tracks == 40) || (sides == 2 && tracks == 80))) {
+  // The geometries a new disk is made with (40 tracks, one side or two) and
+  // the double-sided 80-track disk.
+  if (!((sides == 1 && tracks == 40) || (sides == 2 && (tracks == 40 || tracks == 80)))) {
     LogDisk(0, fmt::format("Cannot format a disk with {} sides and {} tracks", sides, tracks));
     return Status::unsupported;
   }
@@ -470,7 +472,8 @@ Status DiskImage::Save(const std::filesystem::path& path) {
   if (encoded != Status::ok) return encoded;
   // The bytes go to a new file that then replaces the old one: a failed
   // write leaves the old image as it was.
-  if (utils::WriteFileBytes(path, bytes) != Status::ok) return Status::error_saving_file;
+  const Status written = utils::WriteFileBytes(path, bytes, utils::ReplacementKind{"disk image"});
+  if (written != Status::ok) return written;
   modified = false;
   return Status::ok;
 }

@@ -78,7 +78,10 @@ class DiskImage {
   // id: C, H, R, N, ST1, ST2. False when the track does not exist.
   bool FormatSector(const uint8_t id[6], uint8_t track, uint8_t side, uint8_t index,
                     DiskAccessTime time, int32_t logLevel = 0);
-  // Formats the whole disk for its geometry.
+  // Formats the whole disk for its geometry: 40 tracks of one side (9
+  // sectors a track) or two, or 80 tracks of two (18 sectors a track, as a
+  // new double-sided disk has); locked, read_only (write-protected) or
+  // unsupported for another geometry.
   Status Format(DiskAccessTime time, int32_t logLevel = 0);
   void FormatAllTracks(bool doubleSided, DiskAccessTime time, int32_t logLevel = 0);
 

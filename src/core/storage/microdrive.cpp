@@ -133,7 +133,8 @@ Status Microdrive::WriteImageFile(const std::filesystem::path& path) {
   if (m_hasWriteProtectByte) image.push_back(m_writeProtectByte ? 1 : 0);
   // The whole file is replaced only once the new one is complete, so a failed
   // write keeps the old image.
-  if (utils::WriteFileBytes(path, image) != Status::ok) return Status::error_saving_file;
+  const Status written = utils::WriteFileBytes(path, image, utils::ReplacementKind{"cartridge image"});
+  if (written != Status::ok) return written;
   m_modified = false;
   return Status::ok;
 }

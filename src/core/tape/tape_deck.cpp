@@ -22,6 +22,20 @@ bool PlaysSignal(CassetteBlockType type) {
          (t >= 132 && t <= 134) || (t >= 136 && t <= 138);
 }
 
+// Kinds whose blocks carry a signal of their own, data or tones: what a
+// loader waits for. Pauses and control blocks carry none.
+bool CarriesSignal(CassetteBlockType type) {
+  const int32_t t = static_cast<int32_t>(type);
+  return (t >= 16 && t <= 21) || t == 24 || t == 25 || t == 128 || t == 129 || t == 132 ||
+         t == 133 || (t >= 136 && t <= 138);
+}
+
+// The phases that close a block: its signal has played.
+bool IsClosingPause(TapePhase phase) {
+  return phase == TapePhase::PauseEdge || phase == TapePhase::Pause ||
+         phase == TapePhase::PZXPause;
+}
+
 }  // namespace
 
 uint32_t NextTapeId() { return g_tapeCounter.fetch_add(1); }
@@ -119,6 +133,7 @@ void TapeDeck::Reset() {
   m_modified = false;
   m_paused = false;
   m_tapePresent = false;
+  m_pastLastBlock = false;
   m_flashLoadEnabled = false;
   m_lastAnnouncedBlock.reset();
   m_control.Reset();
@@ -226,7 +241,7 @@ void TapeDeck::StartAutoLoad() {
   if (!machine || !m_tapePresent || !m_context.GetSettings().TapeAutoLoad) return;
   const std::optional<std::string> command = machine->GetAutoLoadCommand();
   if (!command) return;
-  const Status queued = m_context.QueueKeyboardAssist(*machine, *command, true);
+  const Status queued = machine->Spooler().QueueKeyboardAssist(*command, true);
   if (queued != Status::ok) {
     m_blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
                                  "\". Result: " + StatusToString(queued));
@@ -299,6 +314,7 @@ bool TapeDeck::PlayFrom(uint64_t index, bool edge) {
   m_lateness = 0;
   m_edgeDue = edge;
   m_lastProgress.reset();
+  m_pastLastBlock = false;
 
   uint32_t moves = 0;
   while (m_currentBlock < m_blocks.Size()) {
@@ -319,12 +335,29 @@ bool TapeDeck::PlayFrom(uint64_t index, bool edge) {
       break;
     }
   }
+  m_pastLastBlock = m_currentBlock >= m_blocks.Size();
   const uint64_t last = m_blocks.Empty() ? 0 : m_blocks.Size() - 1;
   m_currentBlock = std::min(m_currentBlock, last);
   if (m_phase != TapePhase::AwaitingSelection) Stop();
   LogNowPlaying();
   NotifyStatus(false);
   return false;
+}
+
+uint64_t TapeDeck::CountUnplayedBlocks() const {
+  if (!m_tapePresent || m_pastLastBlock) return 0;
+  const std::vector<CassetteBlock>& blocks = m_blocks.Blocks();
+  uint64_t count = 0;
+  if (m_currentBlock < blocks.size() && CarriesSignal(blocks[m_currentBlock].type) &&
+      !IsClosingPause(m_phase)) {
+    // A block a loader took whole before its signal ended has played too.
+    const bool takenWhole = IsIdleTapePhase(m_phase) && m_source && m_source->IsOutOfBytes();
+    if (!takenWhole) ++count;
+  }
+  for (uint64_t i = m_currentBlock + 1; i < blocks.size(); ++i) {
+    if (CarriesSignal(blocks[i].type)) ++count;
+  }
+  return count;
 }
 
 bool TapeDeck::NextBlock() {

@@ -195,6 +195,11 @@ class TapeDeck final : public MachineTapeDeck {
   const BlockPulseSource* GetPulseSource() const { return m_source ? &*m_source : nullptr; }
   // Progress through the current block in percent.
   uint32_t GetBlockProgress() const { return m_source ? m_source->GetProgress() : 0; }
+  // The blocks whose signal has not played, as the deck stands: the block in
+  // play, unless only its closing pause is left, and every block after it
+  // that carries a signal (a pause or control block carries none). 0 once
+  // the deck has run past the last block, and without a tape.
+  uint64_t CountUnplayedBlocks() const;
   // The byte cursor of the current block.
   uint64_t GetBytePosition() const override { return m_source ? m_source->GetBytePosition() : 0; }
 
@@ -239,6 +244,8 @@ class TapeDeck final : public MachineTapeDeck {
   bool m_flashLoadEnabled = false;
   bool m_paused = false;
   bool m_tapePresent = false;
+  // The last move ran past the last block: the whole tape has played.
+  bool m_pastLastBlock = false;
 
   // Signal state.
   TapePhase m_phase = TapePhase::Stopped;  // the deck's state, or the phase of the block in play

@@ -105,7 +105,9 @@ bool TapeDeck::AppendRecorded(CassetteBlockType kind, uint64_t length, std::any 
 }
 
 bool TapeDeck::RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length, bool isData) {
-  if (m_phase != TapePhase::Recording || length == 0) return false;
+  // An empty block is a block too: the data of an empty program is its flag
+  // and checksum alone.
+  if (m_phase != TapePhase::Recording) return false;
   B::TAPBlock block;
   block.data.reserve(length + 2u);
   block.data.push_back(isData ? 0xFF : 0x00);
@@ -120,7 +122,8 @@ bool TapeDeck::RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t len
 
 bool TapeDeck::RecordJupiterSave(Machine& machine, uint16_t start, uint16_t length,
                                  bool dataBlock) {
-  if (m_phase != TapePhase::Recording || length == 0) return false;
+  // An empty data block still holds its checksum.
+  if (m_phase != TapePhase::Recording) return false;
   B::JupiterTAPBlock block;
   block.data = ReadMemory(machine, start, length);
   uint8_t checksum = 0;
@@ -237,7 +240,8 @@ Status TapeDeck::SaveTape() {
   }
   if (m_dataSource->GetKind() != DataSourceKind::File) return Status::unsupported;
   if (m_dataSource->GetPath().empty()) return Status::not_a_file;
-  const Status written = utils::WriteFileBytes(m_dataSource->GetPath(), m_dataSource->GetData());
+  const Status written = utils::WriteFileBytes(m_dataSource->GetPath(), m_dataSource->GetData(),
+                                               utils::ReplacementKind{"tape image"});
   if (written != Status::ok) return written;
   // Only now does the file hold what the blocks say.
   const bool changed = m_modified || m_dataSource->IsModified();
@@ -281,5 +285,5 @@ Status TapeDeck::SaveBlockAs(const std::filesystem::path& path, uint64_t blockIn
   bytes.reserve(stored.size() + 2);
   Put16(bytes, stored.size());
   bytes.insert(bytes.end(), stored.begin(), stored.end());
-  return utils::WriteFileBytes(path, bytes);
+  return utils::WriteFileBytes(path, bytes, utils::ReplacementKind{"tape block"});
 }

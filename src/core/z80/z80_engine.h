@@ -53,6 +53,13 @@
 
 namespace velvz80 {
 
+// The countdown less n fetches. It counts on while no countdown is armed
+// (only its value while armed matters), so it wraps round rather than
+// overflow.
+VELVZ80_INLINE int32_t LessFetches(int32_t countdown, uint32_t n) {
+  return static_cast<int32_t>(static_cast<uint32_t>(countdown) - n);
+}
+
 template <class D>
 struct Z80Engine {
   static_assert(std::is_base_of_v<Z80, D>);
@@ -173,7 +180,7 @@ struct Z80Engine {
       const uint8_t op = HookRead(c, a);
       c.PC = static_cast<uint16_t>(a + 1);
       ++c.R;
-      --c.Countdown;
+      c.Countdown = LessFetches(c.Countdown, 1);
       c.M1Line = 1;
       return op;
     }
@@ -184,7 +191,7 @@ struct Z80Engine {
       const uint8_t op = HookRead(c, a);
       c.PC = static_cast<uint16_t>(a + 1);
       ++c.R;
-      --c.Countdown;
+      c.Countdown = LessFetches(c.Countdown, 1);
       return op;
     }
     // A hook outside the bus cycles (ports, traps, HALT).
@@ -321,7 +328,7 @@ struct Z80Engine {
       c.PC = static_cast<uint16_t>(pc);
       c.TStates = Now();
       c.R = static_cast<uint8_t>(r);
-      c.Countdown = countdown - static_cast<int32_t>(fetches);
+      c.Countdown = LessFetches(countdown, fetches);
       c.InstructionCount = instructions + fetches - secondBytes;
       c.InstructionStartPC = static_cast<uint16_t>(start);
       c.LastInstructionSetFlags = lastSetFlags;
@@ -359,7 +366,7 @@ struct Z80Engine {
     VELVZ80_INLINE uint8_t GetR() const { return static_cast<uint8_t>((r & 0x7F) | c.R7); }
     VELVZ80_INLINE void SetR(uint8_t v) {
       const uint32_t fetches = r - rAtLoad;
-      countdown -= static_cast<int32_t>(fetches);
+      countdown = LessFetches(countdown, fetches);
       instructions += fetches - secondBytes;
       secondBytes = 0;
       r = v;
@@ -425,7 +432,7 @@ struct Z80Engine {
       if constexpr (kQuickFetch) {
         if (m1 && (f & (kSlotReadHook | kSlotWatch | kSlotFetchHook)) == kSlotFetchHook) {
           uint8_t v;
-          const uint32_t fetches = c.D::QuickFetch(a, Now(), QuickFetchesAllowed(a), v);
+          const uint32_t fetches = c.D::QuickFetch(a, Now(), GetR(), QuickFetchesAllowed(a), v);
           if (fetches != 0) {
             // The NOPs before the last fetch, each with its boundary.
             const uint32_t nops = fetches - 1;
@@ -1553,7 +1560,7 @@ inline void Z80Engine<D>::Step(D& c) {
     HookTick(c, 4, a);
     (void)HookRead(c, a);
     ++c.R;
-    --c.Countdown;
+    c.Countdown = LessFetches(c.Countdown, 1);
     return;
   }
   const uint8_t op = x.FetchOpcode();
@@ -1601,7 +1608,7 @@ VELVZ80_INLINE bool Z80Engine<D>::HaltCycles(D& c, uint32_t count) {
   // has just declined it.
   c.TStates += 4 * cycles;
   c.InstructionCount += cycles;
-  c.Countdown -= static_cast<int32_t>(cycles);
+  c.Countdown = LessFetches(c.Countdown, cycles);
   if constexpr (kIntLineFromR) {
     const uint8_t lastR = static_cast<uint8_t>(c.R + cycles - 1);  // R at the last boundary
     c.IntLine = (lastR & 0x40) ? LineState::high : LineState::low;

@@ -341,7 +341,11 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
   }
 }
 
-void DebuggerWin::OnMenuClose(wxMenuEvent&) { UpdateStatusBar(); }
+// A menu still open when the window closes pops down as the window goes,
+// after the emulation thread may have gone: nothing is read then.
+void DebuggerWin::OnMenuClose(wxMenuEvent&) {
+  if (!m_closed) UpdateStatusBar();
+}
 
 // F10 and Shift+F10 are the toolkit's own keys (menu bar, context menu)
 // unless the frame takes them first.

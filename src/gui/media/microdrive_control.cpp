@@ -233,6 +233,10 @@ void MicrodriveControl::UpdateMenus(const DriveView& drive, bool toolbar, wxMenu
     for (const int id : {kWriteProtect, kQuickLoad, kViewMap, kEjectCartridge}) {
       m_toolBar->EnableTool(id, cartridge);
     }
+    // Each tool shows whether it works: a disabled bar alone still draws
+    // its tools as enabled (without an Interface 1, New and Open).
+    m_toolBar->EnableTool(wxID_NEW, usable);
+    m_toolBar->EnableTool(wxID_OPEN, usable);
     m_toolBar->Enable(usable);
   }
 }

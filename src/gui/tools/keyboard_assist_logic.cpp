@@ -56,10 +56,11 @@ Preview MakePreview(const std::string& line, int32_t model) {
   const std::string text = Trimmed(line);
   if (text.empty()) return preview;
   std::vector<uint8_t> codes;
-  // The ZX81 types a listing's own forms (block graphics, inverse letters,
-  // quote images) as they stand; the preview shows them so.
+  // The ZX81 and the Spectrum type a listing's own forms (escapes, block
+  // graphics, inverse letters, quote images) as they stand; the preview
+  // shows them so.
   TokeniseOptions options;
-  options.listingForms = static_cast<Model>(model) == Model::zx81;
+  options.listingForms = static_cast<Model>(model) == Model::zx81 || (model >= 0 && model <= 5);
   const Status status = TokeniseBASIC(text, codes, static_cast<Model>(model), options);
   const CharacterTable* table = GetCharacterTable(static_cast<Model>(model));
   if (status != Status::ok || table == nullptr) {

@@ -133,6 +133,12 @@ TEST(VelvconAssembler, RefusedSourcesNameTheLineAndFile) {
       {" ORG 8000h\n INCBIN /dev/zero\n", "bad.asm(2) : INCBIN: Unable to load: /dev/zero"},
       {" ORG 8000h\n INCBIN \"" + folder + "\"\n", "bad.asm(2) : INCBIN: Unable to load: " + folder},
       {" ORG 8000h\n nop\n INCBIN \"" + pipe + "\"\n", "bad.asm(3) : INCBIN: Unable to load: " + pipe},
+      // A REPT repeated by another through a macro, 65535 x 65535 rounds:
+      // stopped at the bound, within the time allowed.
+      {" ORG 32768\n MACRO inner\n REPT 65535\n ENDR\n ENDM\n REPT 65535\n inner\n ENDR\n",
+       "bad.asm(3) : More than 1048576 REPT repetitions and macro expansions in one pass of the assembly: "
+       "REPT 65535 at " + (dir / "bad.asm").string() + "(3) inside REPT 65535 at " + (dir / "bad.asm").string() +
+           "(6)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

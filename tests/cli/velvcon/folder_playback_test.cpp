@@ -3,9 +3,11 @@
 // processor.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "console_folder.h"
+#include "console_options.h"
 #include "core/foundations/formatting.h"
 #include "recording_files.h"
 #include "run_velvcon.h"
@@ -174,6 +177,42 @@ TEST(VelvconFolderPlayback, MissingAndEmptyFolders) {
   EXPECT_TRUE(pattern.empty());
   EXPECT_EQ(MissingRecordingFolder(dir / "game*.rzx"), fs::path());
   EXPECT_EQ(MissingRecordingFolder(dir / "elsewhere.rzx"), fs::path());
+}
+
+// A folder playback's dispatcher waits for its workers asleep, with or
+// without --quiet: over a playback it takes a small share of the time the
+// playback lasts (a dispatcher that spins takes most of it). Measured in
+// this process, the dispatcher being the thread that calls the playback.
+TEST(VelvconFolderPlayback, TheDispatcherSleepsWhileItsWorkersPlay) {
+  const fs::path dir = velvtest::MakeTempDir("sleep");
+  fs::create_directories(dir / "set");
+  ASSERT_TRUE(velvcontest::MakeRecording(dir / "set" / "long.rzx", 800));
+  const auto threadSeconds = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  for (const bool quiet : {true, false}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "with the status line");
+    std::vector<std::string> args = {"velvcon", "--playrzxfolder", (dir / "set").string()};
+    if (quiet) args.push_back("--quiet");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data()), ParseOutcome::Run);
+    const double cpuBefore = threadSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const bool played = PlayRecordingFolder();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double dispatcher = threadSeconds() - cpuBefore;
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(played) << output;
+    ASSERT_TRUE(Contains(output, "      Recordings passed: 1\n")) << output;
+    // A generous bound, for a machine whose processors are all busy.
+    EXPECT_LT(dispatcher, 0.1 * wall) << dispatcher << " s of processor time over " << wall << " s";
+  }
 }
 
 // One worker per processor the program may use and never more than there are

@@ -86,6 +86,13 @@ TEST(VelvconListings, BasicOfATapeAndOfMemory) {
   run = RunVelvcon({"--quiet", "--listbasicvars", "prog.szx"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.rfind("ancho=130\nalto=160\n", 0), 0u) << run.output;
+
+  // Both asked for: both listed, the program first.
+  run = RunVelvcon({"--quiet", "--listbasicvars", "--listbasic", "prog.szx"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto programEnd = run.output.find("--- End ZX Spectrum 48k BASIC In Memory ---\n");
+  ASSERT_NE(programEnd, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("ancho=130\nalto=160\n", programEnd), std::string::npos) << run.output;
 }
 
 TEST(VelvconListings, VariablesOfAnInvalidAreaGoToStandardErrorOnly) {
@@ -333,15 +340,15 @@ TEST(VelvconListings, MicrodriveCartridges) {
 
 TEST(VelvconListings, ReferenceListingsInColumns) {
   const fs::path dir = velvtest::MakeTempDir("reference");
-  // The listing ends the run: the file is not loaded.
-  auto run = RunVelvcon({"--listlua", "--load", "missing.tap"}, dir);
+  // Alone, the listing is the whole run.
+  auto run = RunVelvcon({"--listlua"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.rfind("Lua extension functions supplied by Velvane:\n\n"
                              "Functions in the velv table: (",
                              0),
             0u)
       << run.output;
-  EXPECT_FALSE(Contains(run.output, "missing.tap")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Creating")) << run.output;
   for (const auto& line : Lines(run.output)) EXPECT_LE(line.size(), 80u) << line;
   for (const char* name : {"add_breakpoint", "get_tape_block", "pause"}) {
     EXPECT_EQ(Words(run.output).count(name), 1u) << name;
@@ -350,6 +357,12 @@ TEST(VelvconListings, ReferenceListingsInColumns) {
   EXPECT_GT(Lines(LineStarting(run.output, "add_breakpoint")).size(), 0u);
   EXPECT_NE(LineStarting(run.output, "add_breakpoint").find_first_not_of(' ', 20),
             std::string::npos);
+
+  // With more to do, the rest of the run follows it: here a load that fails.
+  auto more = RunVelvcon({"--listlua", "--load", "missing.tap"}, dir);
+  EXPECT_EQ(more.status, 1) << more.output;
+  EXPECT_EQ(more.output.rfind("Lua extension functions supplied by Velvane:\n\n", 0), 0u) << more.output;
+  EXPECT_TRUE(Contains(more.output, "[HOST] Unable to load missing.tap (Not found)")) << more.output;
 
   run = RunVelvcon({"--listconstants"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;

@@ -157,10 +157,15 @@ TEST(VelvconMediaRecording, RejectedMediaPairsAreLoggedAndRecordNothing) {
   EXPECT_FALSE(fs::exists(dir / "out.mp4")) << run.output;
   EXPECT_FALSE(fs::exists(dir / "end.szx")) << run.output;
 
-  // Without --recav the pairs are never looked at.
+  // Without --recav the pairs have nothing to act on: refused, and judged
+  // all the same.
   run = RunVelvcon({"--machine", "48k", "--avcfg", "colour=red"}, dir);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_FALSE(Contains(run.output, "[MENC]")) << run.output;
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[MENC] Unknown media configuration key 'colour'")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Error: --avcfg sets the options of the --recav recording, but no "
+                                   "--recav is given (and the settings above were refused)"))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "Creating")) << run.output;
 }
 
 TEST(VelvconMediaRecording, RecordersThatCannotStartOrFinishFailTheRun) {

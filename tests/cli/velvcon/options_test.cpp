@@ -133,10 +133,10 @@ TEST(ConsoleOptions, OnOffValuesJoinedOrSpacedAndNeverAFileToLoad) {
   EXPECT_FALSE(Opt().showSystemVariableValues);
   // A cartridge unit after a blank is the unit, a file name the file.
   ASSERT_EQ(Parse({"--listmdrvcart", "2"}).outcome, ParseOutcome::Run);
-  EXPECT_EQ(Opt().cartridgeUnit, 2u);
+  EXPECT_EQ(Opt().listings, (std::vector<ListingRequest>{{ConsoleListing::MicrodriveCartridge, 2}}));
   EXPECT_TRUE(Opt().loadPath.empty());
   ASSERT_EQ(Parse({"--chkmdrvcart", "game.mdr"}).outcome, ParseOutcome::Run);
-  EXPECT_EQ(Opt().cartridgeUnit, 1u);
+  EXPECT_EQ(Opt().listings, (std::vector<ListingRequest>{{ConsoleListing::CheckMicrodriveCartridge, 1}}));
   EXPECT_EQ(Opt().loadPath, "game.mdr");
   // After "--" a word is a file name.
   ASSERT_EQ(Parse({"--hex", "--", "true"}).outcome, ParseOutcome::Run);
@@ -150,12 +150,19 @@ TEST(ConsoleOptions, OnOffValuesJoinedOrSpacedAndNeverAFileToLoad) {
   }
 }
 
-TEST(ConsoleOptions, LastListingOfTheFixedOrderWins) {
-  ASSERT_EQ(Parse({"--listbasic", "--listtape"}).outcome, ParseOutcome::Run);
-  EXPECT_EQ(Opt().listing, ConsoleListing::BasicProgram);
-  ASSERT_EQ(Parse({"--chkmdrvcart", "--listmdrvcart=2"}).outcome, ParseOutcome::Run);
-  EXPECT_EQ(Opt().listing, ConsoleListing::CheckMicrodriveCartridge);
-  EXPECT_EQ(Opt().cartridgeUnit, 1u);
+// Every listing asked for is made, each with its own unit, in one order
+// whatever the order of the options.
+TEST(ConsoleOptions, EveryListingAskedForIsKept) {
+  ASSERT_EQ(Parse({"--listbasicvars", "--listbasic", "--listtape"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().listings, (std::vector<ListingRequest>{{ConsoleListing::Tape, 0},
+                                                         {ConsoleListing::BasicProgram, 0},
+                                                         {ConsoleListing::BasicVariables, 0}}));
+  ASSERT_EQ(Parse({"--chkmdrvcart", "--listmdrvcart=2", "--listsysvars=true"}).outcome,
+            ParseOutcome::Run);
+  EXPECT_EQ(Opt().listings, (std::vector<ListingRequest>{{ConsoleListing::MicrodriveCartridge, 2},
+                                                         {ConsoleListing::CheckMicrodriveCartridge, 1},
+                                                         {ConsoleListing::SystemVariables, 0}}));
+  EXPECT_TRUE(Opt().showSystemVariableValues);
 }
 
 TEST(ConsoleOptions, MachineAndPeripheralNames) {
@@ -212,7 +219,9 @@ TEST(ConsoleOptions, WrongCommandLinesAreErrors) {
       {{"--load", "a.tap", "b.tap", "c.tap"},
        "Only one file can be loaded, but the command line names 3: 'a.tap', 'b.tap' and 'c.tap'"},
       {{"--load", "a.tap", "--load", "b.tap"}, "names 2: 'a.tap' and 'b.tap'"},
-      {{"--state", "--state"}, ""},
+      // In the words all three programs use.
+      {{"--state", "--state"}, "option '--state' cannot be specified more than once"},
+      {{"--machine", "48k", "--machine", "128k"}, "option '--machine' cannot be specified more than once"},
       {{"--bogus"}, ""},
       {{"--Load", "a.tap"}, ""},
       {{"--lo", "a.tap"}, ""},
@@ -225,6 +234,21 @@ TEST(ConsoleOptions, WrongCommandLinesAreErrors) {
       {{"--listsysvars=values"}, "for option '--listsysvars' is invalid: use true or false"},
       {{"--snippet", "0"}, "the argument ('0') for option '--snippet' is invalid: snippets are numbered 1 to 10"},
       {{"--snippet", "2", "11"}, "the argument ('11') for option '--snippet' is invalid"},
+      // A word after an option that takes a value, naming no file, is the
+      // value: judged, never loaded.
+      {{"--state", "--hex", "maybe"},
+       "the argument ('maybe') for option '--hex' is invalid: use true or false"},
+      {{"--verbose", "loud", "--state"}, "the argument ('loud') for option '--verbose' is invalid"},
+      {{"--listsysvars", "maybe"}, "the argument ('maybe') for option '--listsysvars' is invalid"},
+      {{"--listmdrvcart", "two"},
+       "the argument ('two') for option '--listmdrvcart' is invalid: use the unit's number"},
+      // An empty name names no file.
+      {{""}, "The file to load is given as an empty name, which names no file"},
+      {{"--load", ""}, "The file to load is given as an empty name"},
+      {{"--state", "--", ""}, "The file to load is given as an empty name"},
+      {{"--state", "--save", ""}, "the argument ('') for option '--save' is invalid: an empty name names no file"},
+      {{"--state", "--savegif="}, ""},
+      {{"--playrzxfolder", ""}, "for option '--playrzxfolder' is invalid: an empty name names no folder"},
   };
   for (const auto& c : cases) {
     const std::string line = ::testing::PrintToString(c.args);
@@ -234,6 +258,44 @@ TEST(ConsoleOptions, WrongCommandLinesAreErrors) {
     EXPECT_FALSE(p.err.empty()) << line;
     EXPECT_NE(p.err.find(c.reason), std::string::npos) << line << "\n" << p.err;
   }
+}
+
+// Options that need another option not given, or that the others undo:
+// refused in one line that names both.
+TEST(ConsoleOptions, OptionsWithNothingToActOnAreErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--state", "--flashgif"},
+       "Error: --flashgif makes the --savegif screenshot hold both phases of FLASH, but no "
+       "--savegif is given\n"},
+      {{"--recgif=a.gif", "--flashgif", "--state"}, "but no --savegif is given"},
+      {{"--listdblog", "--noloadconfig"},
+       "Error: --listdblog lists the log kept in the settings database, which --noloadconfig "
+       "leaves unread\n"},
+      {{"--playrzxfolder", "set", "--timeout", "60"},
+       "Error: --timeout ends a playback, a script or a run of the machine, but --playrzxfolder "
+       "plays each recording to its end: the time limit has nothing to end\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    Parsed p = Parse(c.args);
+    EXPECT_EQ(p.outcome, ParseOutcome::Error) << line;
+    EXPECT_NE(p.out.find(c.reason), std::string::npos) << line << "\n" << p.out;
+    EXPECT_NE(p.out.find("Type velvcon -? for help"), std::string::npos) << line;
+  }
+  // The limit ends the tape played beside the folder.
+  EXPECT_EQ(Parse({"--playrzxfolder", "set", "--timeout", "60", "--playtape", "a.tap"}).outcome,
+            ParseOutcome::Run);
+  ASSERT_EQ(Parse({"--savegif=s.gif", "--flashgif", "--state"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().flashingScreenshot);
+  // A reference listing alone ends the run after it; with more to do, the
+  // run goes on.
+  ASSERT_EQ(Parse({"--listlua"}).outcome, ParseOutcome::Run);
+  EXPECT_FALSE(Opt().runsMachine);
+  ASSERT_EQ(Parse({"--listlua", "game.tap"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().runsMachine);
 }
 
 // Each option is shown in the form the parser takes: a value that may only

@@ -101,6 +101,91 @@ TEST_F(VelvconPlayback, APlaybackEndsWhereTheRecordingEnded) {
   EXPECT_EQ(stateOf("played.szx"), stateOf("recorded.szx"));
 }
 
+// Where two SZX files differ: empty when they are the same bytes, otherwise
+// the ids of the blocks that differ and both processor blocks.
+std::string SZXDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a == b) return "";
+  const auto blocks = [](const std::vector<unsigned char>& file) {
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> list;
+    std::size_t at = 8;
+    while (at + 8 <= file.size()) {
+      const std::size_t length = file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) |
+                                 (static_cast<std::size_t>(file[at + 7]) << 24);
+      const std::size_t end = std::min(file.size(), at + 8 + length);
+      list.emplace_back(std::string(file.begin() + at, file.begin() + at + 4),
+                        std::vector<unsigned char>(file.begin() + at + 8, file.begin() + end));
+      at = end;
+    }
+    return list;
+  };
+  const auto first = blocks(a);
+  const auto second = blocks(b);
+  std::string text = "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + "; differing:";
+  for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+    if (i >= first.size() || i >= second.size() || first[i] != second[i]) {
+      text += " " + (i < first.size() ? first[i].first : second[i].first);
+    }
+  }
+  for (const auto* list : {&first, &second}) {
+    for (const auto& [id, body] : *list) {
+      if (id != "Z80R") continue;
+      text += "\nZ80R";
+      for (unsigned char c : body) text += " " + std::to_string(c);
+    }
+  }
+  return text;
+}
+
+// A recording stopped between two frames leaves the recorder a few T-states
+// into the next frame, its interrupt still held and not yet taken; one
+// stopped at a breakpoint leaves it within a frame, after what ran of it.
+// The playback ends in that same state (the same snapshot, byte for byte),
+// and the two run on alike.
+TEST(VelvconPlaybackEnd, APlaybackEndsAndRunsOnAsTheRecorderDid) {
+  struct Case {
+    const char* model;
+    uint32_t pulse;  // the T-states the interrupt request is held
+  };
+  for (const Case& c : {Case{"48k", 32}, Case{"128k", 36}}) {
+    for (const bool withinFrame : {false, true}) {
+      SCOPED_TRACE(std::string(c.model) + (withinFrame ? " within a frame" : " between frames"));
+      const fs::path dir = velvtest::MakeTempDir("end");
+      auto run = velvcontest::RecordThroughScript(dir, c.model, withinFrame, 150);
+      ASSERT_EQ(run.status, 0) << run.output;
+      const auto recorded = velvtest::ReadFileBytes(dir / "recorded.szx");
+      // The processor block: the T-state and how long the request is held.
+      const std::string id = "Z80R";
+      const std::size_t z80r = static_cast<std::size_t>(
+          std::search(recorded.begin(), recorded.end(), id.begin(), id.end()) - recorded.begin());
+      ASSERT_LT(z80r + 41, recorded.size());
+      const uint32_t tstates = recorded[z80r + 37] | (recorded[z80r + 38] << 8) | (recorded[z80r + 39] << 16) |
+                               (static_cast<uint32_t>(recorded[z80r + 40]) << 24);
+      const uint32_t held = recorded[z80r + 41];
+      if (withinFrame) {
+        EXPECT_GE(tstates, c.pulse);
+        EXPECT_EQ(held, 0u);
+      } else {
+        ASSERT_LT(tstates, c.pulse);
+        EXPECT_EQ(held, c.pulse - tstates) << "the interrupt is still held";
+      }
+
+      run = RunVelvcon({"--playrecording", "--save=played.szx", "r.rzx"}, dir);
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_FALSE(Contains(run.output, "lost sync")) << run.output;
+      const auto played = velvtest::ReadFileBytes(dir / "played.szx");
+      EXPECT_EQ(SZXDifference(recorded, played), "");
+
+      for (const char* name : {"recorded.szx", "played.szx"}) {
+        run = RunVelvcon({"--timeout=-50", std::string("--save=on-") + name, name}, dir);
+        ASSERT_EQ(run.status, 0) << run.output;
+      }
+      EXPECT_EQ(SZXDifference(velvtest::ReadFileBytes(dir / "on-recorded.szx"),
+                              velvtest::ReadFileBytes(dir / "on-played.szx")),
+                "");
+    }
+  }
+}
+
 // A file of an RZX header and no input recording block has nothing to play:
 // it is refused, saying so, and is no successful playback.
 TEST_F(VelvconPlayback, ARecordingWithoutInputIsRefused) {
@@ -118,6 +203,30 @@ TEST_F(VelvconPlayback, ARecordingWithoutInputIsRefused) {
       EXPECT_FALSE(Contains(run.output, "successful")) << run.output;
     }
   }
+}
+
+// Input recording blocks that hold no frame have nothing to play either:
+// the recording is refused as it starts, saying so, whether the blocks are
+// packed or not. A block of no frames before one that has some is passed
+// over.
+TEST_F(VelvconPlayback, ARecordingOfNoFramesIsRefused) {
+  ASSERT_TRUE(velvcontest::MakeFramelessRecording(dir / "empty.rzx", false, false));
+  ASSERT_TRUE(velvcontest::MakeFramelessRecording(dir / "packed.rzx", true, false));
+  ASSERT_TRUE(velvcontest::MakeFramelessRecording(dir / "then.rzx", false, true));
+  for (const char* file : {"empty.rzx", "packed.rzx"}) {
+    SCOPED_TRACE(file);
+    auto run = RunVelvcon({"--playrecording", file}, dir);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The recording's input recording blocks hold no frames, so "
+                                     "there is nothing to play"))
+        << run.output;
+    EXPECT_FALSE(Contains(run.output, "successful")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "frames played")) << run.output;
+  }
+  auto run = RunVelvcon({"--playrecording", "then.rzx"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[RZXP] 4 frames played @ ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Recording playback successful: then.rzx")) << run.output;
 }
 
 // --quiet: only warnings and errors, and what the user asked to list. A
@@ -165,14 +274,18 @@ TEST_F(VelvconPlayback, APausedHostEndsThePlayback) {
   EXPECT_TRUE(Contains(run.output, "[RZXP] 0 frames played @ 0 FPS")) << run.output;
 }
 
-// The tape playback too: the pause is logged and the run ends.
+// The tape playback too: the pause is logged, the run ends, and the tape
+// not played counts as a failure.
 TEST_F(VelvconPlayback, APausedHostEndsTheTapePlayback) {
   auto run = RunVelvconWithin(
       120, {"--postscript", "velv.pause()", "--playtape",
             velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()},
       dir);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Contains(run.output, "[TAPP] The emulation has been paused - ending the tape playback."))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPP] The tape playback ended at block 1 of 2, before the "
+                                   "tape's end: 2 blocks were not played"))
       << run.output;
 }
 

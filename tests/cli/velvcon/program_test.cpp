@@ -26,6 +26,7 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
   struct Case {
     std::vector<std::string> args;
     const char* message;
+    const char* also = "";  // a second line the output holds
   } cases[] = {
       {{"--bogus"}, "Type velvcon -? for help"},
       {{"--timeout", "nan", "--state"}, "for option '--timeout' is invalid"},
@@ -61,11 +62,37 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--snippet", "0"}, "for option '--snippet' is invalid: snippets are numbered 1 to 10"},
       {{"--state", "--snippet", "11"}, "snippets are numbered 1 to 10"},
       {{"a.tap", "b.tap"}, "Only one file can be loaded, but the command line names 2: 'a.tap' and 'b.tap'"},
+      {{"--hex", "maybe", "--state"}, "the argument ('maybe') for option '--hex' is invalid: use true or false"},
+      {{"--listsysvars", "maybe"}, "the argument ('maybe') for option '--listsysvars' is invalid"},
+      // An empty name names no file, to load or to write.
+      {{""}, "The file to load is given as an empty name, which names no file"},
+      {{"--load", ""}, "The file to load is given as an empty name, which names no file"},
+      {{"--machine", "48k", "--save", ""}, "for option '--save' is invalid: an empty name names no file"},
+      // A snapshot name is judged by the machine it would hold before the
+      // run, naming the types that machine is saved as.
+      {{"--machine", "48k", "--timeout", "2", "--save=out.gif"},
+       "the argument ('out.gif') for option '--save' is invalid: the ZX Spectrum 48k's snapshots are "
+       "named .sna, .snx, .z80, .scr, .mlt, .szx or .sp"},
+      {{"--machine", "48k", "--timeout", "2", "--save=out"},
+       "the argument ('out') for option '--save' is invalid: the ZX Spectrum 48k's snapshots"},
+      {{"--machine", "plus3", "--timeout", "2", "--save=out.sna"},
+       "the argument ('out.sna') for option '--save' is invalid: the ZX Spectrum +3's snapshots are "
+       "named .z80, .scr, .mlt or .szx"},
+      // Options with nothing to act on, or at odds with another.
+      {{"--avcfg", "a=1", "b=2", "--timeout", "0.1"},
+       "Error: --avcfg sets the options of the --recav recording, but no --recav is given",
+       "[MENC] Unknown media configuration key 'a'"},
+      {{"--avcfg", "border=true", "--timeout", "0.1"},
+       "Error: --avcfg sets the options of the --recav recording, but no --recav is given"},
+      {{"--machine", "48k", "--flashgif", "--timeout", "1"},
+       "Error: --flashgif makes the --savegif screenshot hold both phases of FLASH, but no --savegif is given"},
+      {{"--listdblog", "--noloadconfig"}, "Error: --listdblog lists the log kept in the settings database"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon(c.args, dir);
     EXPECT_EQ(run.status, 2) << c.args[0] << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, c.message)) << c.args[0] << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, c.also)) << c.args[0] << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "Unable to load")) << c.args[0] << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "Options:")) << c.args[0] << "\n" << run.output;
   }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Input recordings for the console program's playback tests: one made by the
-// core's recorder on a 48K that runs its ROM, one built by hand that loses
-// sync in its second frame, and a file that is no recording at all.
+// core's recorder on a 48K that runs its ROM, one made through a script as a
+// user makes one, one built by hand that loses sync in its second frame, and
+// a file that is no recording at all.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,38 @@
 #include "../../core/rzx/rzx_test_support.h"
 #include "core/database/config.h"
 #include "core/rzx/rzx_generator.h"
+#include "run_velvcon.h"
 
 namespace velvcontest {
+
+// Records `frames` frames of a started `model` through a script, in `dir`:
+// stopped between two frames (the next frame's interrupt not yet taken) or,
+// with `withinFrame`, at a breakpoint in a loop that the script puts in
+// memory and runs, the interrupts of the ROM going on. The machine as the
+// recording stopped is saved to recorded.szx, the recording to r.rzx.
+inline Run RecordThroughScript(const std::filesystem::path& dir, const std::string& model,
+                               bool withinFrame, int frames) {
+  std::string script = std::string(kLuaPacing) + "if not ready() then error('the ROM is not ready') end\n";
+  if (withinFrame) {
+    // 30000: ld hl,0 / inc hl / ld (30100),hl / ld a,h / and 8 / jr z,30003 /
+    // nop / jr 30000: the NOP comes round every 2048 counts.
+    script +=
+        "local loop = {0x21,0,0, 0x23, 0x22,0x94,0x75, 0x7C, 0xE6,0x08, 0x28,0xF7, 0x00, 0x18,0xF1}\n"
+        "for i, b in ipairs(loop) do velv.poke(29999 + i, b) end\n"
+        "velv.set_z80_register('pc', 30000)\n";
+  }
+  script += "velv.start_recording_rzx()\nframes(" + std::to_string(frames) + ")\n";
+  if (withinFrame) {
+    script +=
+        "velv.add_breakpoint{address = 30012}\n"
+        "while not velv.is_paused() do velv.sleep(0) end\n";
+  }
+  script +=
+      "if not velv.stop_recording_rzx() then error('nothing was recorded') end\n"
+      "if velv.save('recorded.szx') ~= 0 then error('recorded.szx not saved') end\n"
+      "if velv.save_rzx_recording('r.rzx') ~= 0 then error('r.rzx not saved') end\n";
+  return RunVelvcon({"--machine", model, "--postscript", script}, dir);
+}
 
 
 // A recording whose second frame lets the program read one port value more
@@ -34,6 +65,28 @@ inline bool MakeLostSyncRecording(const std::filesystem::path& path) {
   const RZXFrameList frames = {LoopFrame({1}), bad, LoopFrame({5}), LoopFrame({6})};
   const Bytes file = Join({Header(), CreatorBlock("Hand Made 1.0"), SnapshotBlock("szx", szx, true),
                            InputBlock(frames)});
+  velvtest::WriteFileBytes(path, file);
+  return true;
+}
+
+// A recording whose input recording block holds no frame (packed or not);
+// with `thenFrames`, a block of four frames follows it.
+inline bool MakeFramelessRecording(const std::filesystem::path& path, bool packed,
+                                   bool thenFrames) {
+  using namespace rzxtest;
+  hosttest::LocateRoms();
+  Config::Get().SetDefaults();
+  MachineHost host;
+  Machine* machine = host.CreateMachine(Model::spectrum_48k);
+  if (!machine) return false;
+  SetUpLoop(*machine);
+  const Bytes szx = CaptureSZX(host);
+  Bytes file = Join({Header(), CreatorBlock("Hand Made 1.0"), SnapshotBlock("szx", szx, true),
+                     InputBlock({}, packed)});
+  if (thenFrames) {
+    const Bytes more = InputBlock({LoopFrame({1}), LoopFrame({2}), LoopFrame({3}), LoopFrame({4})});
+    file.insert(file.end(), more.begin(), more.end());
+  }
   velvtest::WriteFileBytes(path, file);
   return true;
 }

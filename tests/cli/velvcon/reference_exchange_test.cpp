@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_files.h"
 #include "reference_emulator.h"
 #include "run_velvcon.h"
 
@@ -108,6 +109,22 @@ TEST(ReferenceExchange, RecordingStartedWithInterruptsDisabledPlaysThere) {
   run = RunVelvcon({"--playrecording", "di.rzx"}, dir);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "Recording playback successful: di.rzx")) << run.output;
+}
+
+// A recording stopped within a frame (at a breakpoint) ends with the part
+// of the frame that ran, its port reads with it: the reference plays that
+// frame too (it checks its reads) without a complaint.
+TEST(ReferenceExchange, RecordingStoppedWithinAFramePlaysThere) {
+  VELV_REQUIRE_REFERENCE();
+  for (const auto& [ours, theirs] : {std::pair{"48k", "48"}, std::pair{"128k", "128"}}) {
+    SCOPED_TRACE(ours);
+    const fs::path dir = velvtest::MakeTempDir("exchange");
+    auto run = velvcontest::RecordThroughScript(dir, ours, true, 100);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto reference = RunReference(theirs, 140, {"--playback", (dir / "r.rzx").string()});
+    EXPECT_EQ(reference.status, 0) << reference.output;
+    EXPECT_EQ(ReferenceComplaints(reference.output), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -52,6 +52,29 @@ TEST_F(VelvconROMFolder, The16KAnd48KRunOnTheFreeROM) {
   }
 }
 
+// A ROM file of the wrong size is named for what is wrong with it, not as
+// missing: the 48K says so as it takes the free ROM instead, the 128K as it
+// is refused.
+TEST_F(VelvconROMFolder, AROMFileOfTheWrongSizeIsSaidToBeSo) {
+  const std::vector<unsigned char> part(8000, 0xF3);
+  velvtest::WriteFileBytes(m_roms / "48.rom", part);
+  velvtest::WriteFileBytes(m_roms / "128-0.rom", part);
+  const std::string folder = "\"" + m_roms.string() + "\"";
+  auto run = RunVelvcon({"--machine", "48k", "--state"}, m_dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[ROMC] The ROM file \"48.rom\" is 8000 bytes long, where a 48K "
+                                   "ROM is 16384 bytes: using the free replacement"))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "missing")) << run.output;
+  run = RunVelvcon({"--machine", "128k", "--state"}, m_dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER] Unable to create the ZX Spectrum 128: the ROM file "
+                                   "\"128-1.rom\" is missing from " + folder + ", and the ROM file "
+                                   "\"128-0.rom\" in " + folder + " is 8000 bytes long, where a "
+                                   "128K #0 ROM is 16384 bytes\n"))
+      << run.output;
+}
+
 TEST_F(VelvconROMFolder, OtherMachinesAreRefusedNamingTheFilesAndTheFolder) {
   const std::string folder = "\"" + m_roms.string() + "\"";
   struct Case {

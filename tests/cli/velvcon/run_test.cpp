@@ -363,8 +363,11 @@ TEST(VelvconRun, SaveToAnUnwritablePathFails) {
   velvtest::WriteFileText(dir / "file", "x");
   auto run = RunVelvcon({"--machine", "48k", "--save", (dir / "file" / "x.szx").string()}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
+  // A name of no snapshot type is a wrong command line, said before the run.
   auto unknown = RunVelvcon({"--machine", "48k", "--save", "state.unknown"}, dir);
-  EXPECT_EQ(unknown.status, 1) << unknown.output;
+  EXPECT_EQ(unknown.status, 2) << unknown.output;
+  EXPECT_TRUE(velvcontest::Contains(unknown.output, "the argument ('state.unknown') for option '--save' is invalid"))
+      << unknown.output;
 }
 
 // The canvas a pre-script switched off is on again for a GIF, which shows

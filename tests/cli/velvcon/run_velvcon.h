@@ -28,6 +28,7 @@ struct Run {
 struct RunHow {
   int seconds = 0;     // a wall-clock limit (0: none); a run over it ends with 124
   std::string before;  // shell text run first in the program's shell (a limit, say)
+  std::string under;   // a command the program runs under (setpriv, say)
   bool errorsApart = false;
 };
 
@@ -55,7 +56,7 @@ inline Run RunVelvconHow(const RunHow& how, const std::vector<std::string>& args
                         "XDG_CONFIG_HOME=" + Quote(config.string()) + " COLUMNS=80 " +
                         (how.seconds > 0 ? "timeout " + std::to_string(how.seconds) + " "
                                          : std::string()) +
-                        Quote(VELVCON_PATH);
+                        (how.under.empty() ? std::string() : how.under + " ") + Quote(VELVCON_PATH);
   for (const auto& a : args) command += " " + Quote(a);
   command += how.errorsApart ? " 2>" + Quote(errors.string()) : std::string(" 2>&1");
   Run run;

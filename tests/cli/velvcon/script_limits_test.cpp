@@ -147,12 +147,16 @@ TEST(VelvconScriptLimits, AScriptThatFailsAfterItsFirstSleepFailsTheRun) {
       {"not responding", {"busy.lua"}, 1, "Script not responding"},
       {"a post-script's error", {"--postscript", "velv.sleep(0.2) error('post boom')"}, 1, "post boom"},
       {"an error before the sleep", {"early.lua"}, 1, "early boom"},
+      {"a table raised", {"table.lua"}, 1, "error raised with a table instead of a message: {code = 5}"},
+      {"nothing raised, late", {"nothing.lua"}, 1, "error raised without a message"},
       {"no error", {"fine.lua"}, 0, "[CLI ] Script has completed."},
   };
   const fs::path dir = velvtest::MakeTempDir("late");
   velvtest::WriteFileText(dir / "late.lua", "velv.sleep(0.2)\nerror('late boom')\n");
   velvtest::WriteFileText(dir / "busy.lua", "velv.sleep(0.2)\nwhile true do end\n");
   velvtest::WriteFileText(dir / "early.lua", "error('early boom')\nvelv.sleep(0.2)\n");
+  velvtest::WriteFileText(dir / "table.lua", "error({code = 5})\n");
+  velvtest::WriteFileText(dir / "nothing.lua", "velv.sleep(0.2)\nerror()\n");
   velvtest::WriteFileText(dir / "fine.lua", "velv.sleep(0.2)\nprint('done')\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +165,7 @@ TEST(VelvconScriptLimits, AScriptThatFailsAfterItsFirstSleepFailsTheRun) {
     auto run = RunVelvconWithin(120, args, dir);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_TRUE(Contains(run.output, c.said)) << run.output;
+    EXPECT_FALSE(Contains(run.output, "nullptr")) << run.output;
     if (c.status != 0) {
       EXPECT_FALSE(Contains(run.output, "Script has completed.")) << run.output;
     }
@@ -302,9 +307,13 @@ TEST(VelvconScriptLimits, AStopEndsTheCommandAScriptWaitsFor) {
     ASSERT_EQ(std::sscanf(shell.c_str(), "status %d after %ld ms", &status, &milliseconds), 2) << shell;
     EXPECT_EQ(status, 1) << output;
     EXPECT_LT(milliseconds, 5000) << output;
-    // The script stopped where it waited; the run's end still came.
+    // The script stopped where it waited, said as such; the run's end still
+    // came.
     EXPECT_FALSE(fs::exists(dir / "after")) << output;
     EXPECT_TRUE(fs::exists(dir / "end.szx")) << output;
+    EXPECT_TRUE(Contains(output, "Stopped " + (dir / "wait.lua").string() + ": the program was asked to end"))
+        << output;
+    EXPECT_FALSE(Contains(output, "Unable to load")) << output;
     // The command's own child is gone too.
     const std::string started = FileText(dir / "started");
     const pid_t child = static_cast<pid_t>(std::atol(started.c_str()));
@@ -319,17 +328,26 @@ TEST(VelvconScriptLimits, AStopEndsTheCommandAScriptWaitsFor) {
     if (!gone) ::kill(child, SIGKILL);
   }
 
-  // Without a stop the command's result comes back as os.execute gives it.
+  // Without a stop the command's result comes back as os.execute and
+  // io.popen give it.
   const fs::path dir = velvtest::MakeTempDir("execute");
   velvtest::WriteFileText(dir / "codes.lua",
                           "print(os.execute('exit 3'))\nprint(os.execute('true'))\nprint(os.execute())\n"
-                          "print(os.execute('kill -9 $$'))\n");
+                          "print(os.execute('kill -9 $$'))\n"
+                          "local f = io.popen('echo out; exit 4') print('read ' .. f:read('l')) print(f:close())\n"
+                          "local w = io.popen('cat > written.txt', 'w') w:write('piped') print(w:close())\n"
+                          "for line in io.popen('printf \"a\\\\nb\\\\n\"'):lines() do print('line ' .. line) end\n"
+                          "print(io.type(io.popen('true')))\n"
+                          "print(pcall(io.popen, 'true', 'rw'))\n");
   auto run = RunVelvcon({"--machine", "48k", "codes.lua"}, dir);
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* line : {"[LUA ] nil\texit\t3", "[LUA ] true\texit\t0", "[LUA ] true\n",
-                           "[LUA ] nil\tsignal\t9"}) {
+                           "[LUA ] nil\tsignal\t9", "[LUA ] read out\n", "[LUA ] nil\texit\t4",
+                           "[LUA ] line a\n", "[LUA ] line b\n", "[LUA ] file\n",
+                           "[LUA ] false\tbad argument #2 to 'io.popen' (invalid mode)"}) {
     EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
   }
+  EXPECT_EQ(FileText(dir / "written.txt"), "piped");
 }
 
 TEST(VelvconScriptLimits, OsExitEndsTheRunInOrder) {

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "run_velvcon.h"
+#include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
@@ -353,11 +354,41 @@ Bytes Tzx(const Bytes& blocks) {
   return tzx;
 }
 
-// A standard-speed block holding what a TAP block holds.
-void AddStandardBlock(Bytes& tzx, const Bytes& tapBlock) {
+// A standard-speed block holding what a TAP block holds, then its pause.
+void AddStandardBlock(Bytes& tzx, const Bytes& tapBlock, uint16_t pauseMs = 1000) {
   tzx.push_back(0x10);
-  AddWord(tzx, 1000);
+  AddWord(tzx, pauseMs);
   tzx.insert(tzx.end(), tapBlock.begin(), tapBlock.end());
+}
+
+// The blocks of a TAP image as TZX standard-speed blocks, each followed by
+// the pause given for it (1 s for those past the list), with `extra` put in
+// front of the block whose index it names.
+Bytes TzxOfTap(const Bytes& tap, const std::vector<uint16_t>& pauses,
+               std::size_t extraAt = SIZE_MAX, const Bytes& extra = {}) {
+  Bytes blocks;
+  std::size_t index = 0;
+  for (std::size_t at = 0; at + 2 <= tap.size(); ++index) {
+    const std::size_t length = tap[at] | (tap[at + 1] << 8);
+    if (index == extraAt) blocks.insert(blocks.end(), extra.begin(), extra.end());
+    AddStandardBlock(blocks, Bytes(tap.begin() + at, tap.begin() + at + 2 + length),
+                     index < pauses.size() ? pauses[index] : 1000);
+    at += 2 + length;
+  }
+  return Tzx(blocks);
+}
+
+// A program that loads a CODE file of three bytes for 50000 (10 LOAD ""
+// CODE), and the file.
+Bytes LoaderAndCodeTape() {
+  const Bytes line = {0xEF, '"', '"', 0xAF, 0x0D};
+  Bytes program = {0, 10};
+  AddWord(program, static_cast<uint16_t>(line.size()));
+  program.insert(program.end(), line.begin(), line.end());
+  Bytes tap;
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  AddFile(tap, 3, "data", {1, 2, 3}, 50000, 32768);
+  return tap;
 }
 
 // A set-level block, a block of an identifier this version does not know, a
@@ -426,6 +457,65 @@ TEST(VelvconTape, TzxJumpOverAnUnknownBlockLandsOnItsTarget) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 4.")) << run.output;
   EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+}
+
+// A pause of the tape's own, 10 s between the loader and the code it loads,
+// is part of the tape: the playback goes on through it to the tape's end,
+// edge by edge or flash loading, and the code is loaded.
+TEST(VelvconTape, ALongPauseOfTheTapeIsPlayedThrough) {
+  for (const bool flash : {false, true}) {
+    SCOPED_TRACE(flash ? "flash loading" : "edge by edge");
+    auto dir = velvtest::MakeTempDir("tape");
+    auto config = velvtest::MakeTempDir("config");
+    ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+    StoreSetting(config, "TapeFlashLoad", flash);
+    velvtest::WriteFileBytes(dir / "pause.tzx", TzxOfTap(LoaderAndCodeTape(), {1000, 10000}));
+    auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "120", "--save",
+                           "out.sna", "pause.tzx"},
+                          dir, config);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(Contains(run.output, "not played")) << run.output;
+    for (uint16_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(SnaByte(dir / "out.sna", static_cast<uint16_t>(50000 + i)), i + 1) << run.output;
+    }
+  }
+}
+
+// A playback that ends with blocks of the tape not played says where and
+// how many, and fails: the machine no longer reads the tape (its program
+// has loaded and run, and loads nothing more), or the tape stops itself
+// before the blocks that follow (a stop block, played through with the
+// deck left running on its own).
+TEST(VelvconTape, APlaybackThatLeavesBlocksUnplayedFails) {
+  struct Case {
+    const char* name;
+    bool autoStopStart;
+    std::size_t stopAt;  // the block a stop block goes in front of; SIZE_MAX: none
+    const char* said;
+  } cases[] = {
+      {"unread", true, SIZE_MAX, "seconds, paused at block 3 of 4: 2 blocks were not played"},
+      // The deck stands on the block after the stop, where playing again
+      // would go on.
+      {"stopped", false, 2, "[TAPP] The tape stopped at block 4 of 5, before its end: 2 blocks were not played"},
+  };
+  Bytes tap = ProgramTape();
+  AddFile(tap, 3, "data", {1, 2, 3}, 50000, 32768);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dir = velvtest::MakeTempDir("tape");
+    auto config = velvtest::MakeTempDir("config");
+    ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+    StoreSetting(config, "TapeAutoStopStart", c.autoStopStart);
+    velvtest::WriteFileBytes(dir / "left.tzx", TzxOfTap(tap, {}, c.stopAt, Bytes{0x20, 0, 0}));
+    auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "120", "--save",
+                           "out.sna", "left.tzx"},
+                          dir, config);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.said)) << run.output;
+    EXPECT_FALSE(Contains(run.output, "assuming playback has finished")) << run.output;
+    // The run itself went on to its end: the program ran, the snapshot was saved.
+    EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+  }
 }
 
 // A TAP of empty blocks says so once, with the count, and plays nothing.
@@ -558,6 +648,22 @@ TEST(VelvconTape, AZipMemberWhoseCRCIsWrongIsRefused) {
         << given << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "Program \"loader\"")) << given << "\n" << run.output;
   }
+}
+
+// A ZIP whose only tape is larger than a load reads is refused for that,
+// naming the member, its kind and its size, not as holding nothing
+// supported.
+TEST(VelvconTape, AZipWhoseTapeIsTooLargeSaysSo) {
+  auto dir = velvtest::MakeTempDir("zip");
+  const std::size_t size = std::size_t{32} * 1024 * 1024 + 1;
+  ASSERT_TRUE(velvtest::MakeZip(dir / "big.zip", "huge.tap", Bytes(size, 0)));
+  auto run = RunVelvcon({"--machine", "48k", "--listtape", "big.zip"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "big.zip can be loaded: its ZX Spectrum tape image \"huge.tap\" is " +
+                                       std::to_string(size) + " bytes, more than the 33554432 bytes a "
+                                       "load reads\n"))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "No supported file found")) << run.output;
 }
 
 }  // namespace

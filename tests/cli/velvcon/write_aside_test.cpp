@@ -1,17 +1,24 @@
 // Every file the console program writes is written aside and renamed: a
 // recording or save that fails on a full disk leaves the earlier file byte
-// for byte and nothing half-written under its name, and what a killed run
-// left beside a file goes at the next save of that file.
+// for byte and nothing half-written under its name, a file the user made
+// read-only is refused and left as it was, every failure says its cause, and
+// what a killed run left beside a file is kept and named at the next save of
+// that file.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,8 +56,11 @@ TEST(VelvconWriteAside, FailuresOnAFullDiskKeepTheEarlierFile) {
   const struct {
     const char* target;
     std::vector<std::string> args;
+    const char* said = "";  // a line the run must show
   } cases[] = {
-      {"keep.wav", {"--machine", "48k", "--timeout", "1", "--recaudio=keep.wav", tape}},
+      // The earlier file is kept: only the new one, beside it, was removed.
+      {"keep.wav", {"--machine", "48k", "--timeout", "1", "--recaudio=keep.wav", tape},
+       "The unfinished audio recording was removed: \"keep.wav\" keeps what it held before"},
       {"keep.gif", {"--machine", "48k", "--timeout", "1", "--recgif=keep.gif", tape}},
       {"keep.mp4", {"--machine", "48k", "--timeout", "1", "--recav=keep.mp4", tape}},
       {"screen.gif", {"--machine", "48k", "--timeout", "0.2", "--savegif=screen.gif"}},
@@ -82,6 +92,136 @@ TEST(VelvconWriteAside, FailuresOnAFullDiskKeepTheEarlierFile) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(velvtest::ReadFileBytes(dir / c.target), Earlier(c.target)) << run.output;
     EXPECT_EQ(EntriesBesideFiller(dir), before) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Removed the unfinished"), std::string::npos) << run.output;
+  }
+}
+
+// A failure says the cause that happened: a read-only file system, a name
+// longer than the file system takes (refused before the run writes
+// anything).
+TEST(VelvconWriteAside, FailuresSayTheirCause) {
+  velvtest::SmallFileSystem disk;
+  VELV_REQUIRE_MOUNTED(disk);
+  ASSERT_EQ(::mount(nullptr, disk.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const fs::path writable = velvtest::MakeTempDir("causes");
+  const std::string longName = std::string(256, 'a') + ".szx";
+  const struct {
+    fs::path dir;
+    std::vector<std::string> args;
+    std::string said;
+    std::string wrong;
+  } cases[] = {
+      {disk.Path(), {"--machine", "48k", "--timeout", "0.1", "--recgif=r.gif"},
+       "[AGIF] Begin: unable to create \"r.gif\": the file system is read-only", "Unsupported"},
+      {disk.Path(), {"--machine", "48k", "--timeout", "0.1", "--save=r.szx"},
+       "[HOST] Unable to save: r.szx (the file system is read-only)", "Error saving file"},
+      {writable, {"--machine", "48k", "--timeout", "0.1", "--save=" + longName},
+       "the name is too long: 260 bytes, where the file system takes at most 255", "Error saving file"},
+      {writable, {"--machine", "48k", "--timeout", "0.1", "--recaudio=" + std::string(256, 'a') + ".wav"},
+       "[WAVW] Unable to create the audio file \"" + std::string(256, 'a') + ".wav\": the name is too long",
+       "Error saving file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back().substr(0, 20));
+    const auto run = RunVelvcon(c.args, c.dir);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(c.wrong), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_empty(c.dir)) << run.output;
+  }
+}
+
+// A folder of its own that another user can reach: the test process's
+// temporary folder is its own alone. Removed at scope end.
+class SharedFolder {
+ public:
+  SharedFolder() {
+    std::string name = "/tmp/velvwrite.XXXXXX";
+    if (mkdtemp(name.data()) != nullptr) m_path = name;
+    for (const char* sub : {"", "home", "config", "base"}) {
+      fs::create_directories(m_path / sub);
+      fs::permissions(m_path / sub, fs::perms::all);
+    }
+    fs::create_directory_symlink(velvtest::SharedDir() / "roms", m_path / "base" / "Roms");
+  }
+  ~SharedFolder() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+  }
+  const fs::path& Path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+// A file the user made read-only is refused, with "read-only", for each kind
+// of file the console program writes, and stays byte for byte with its mode;
+// nothing is left beside it. Root, which the system lets write any file, is
+// refused the same.
+TEST(VelvconWriteAside, AFileMadeReadOnlyIsRefusedAndKept) {
+  const bool root = geteuid() == 0;
+  if (root && !velvtest::HaveTool("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  SharedFolder shared;
+  const fs::path dir = shared.Path() / "files";
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::all);
+  velvtest::WriteFileText(dir / "tap.asm", " ORG 32768\nstart: ld a,1\n ret\n SAVETAP out.tap, start\n");
+  const std::string checked = " if s ~= 0 then error(velv.status_str(s)) end";
+  const struct {
+    const char* target;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"keep.szx", {"--machine", "128k", "--timeout", "0.1", "--save=keep.szx"}},
+      {"keep.dsk",
+       {"--machine", "plus3", "--timeout", "0.1", "--postscript",
+        "velv.create_disk(0, 180) local s = velv.save_disk_as(0, 'keep.dsk')" + checked}},
+      {"keep.mdr",
+       {"--machine", "48k", "--peripheral", "zx_if1", "--timeout", "0.1", "--postscript",
+        "velv.create_mdrv_cart({}, 1) local s = velv.save_mdrv_cart_as('keep.mdr', 1)" + checked}},
+      {"out.tap", {"--machine", "48k", "tap.asm"}},
+      {"keep.wav", {"--machine", "48k", "--timeout", "0.1", "--recaudio=keep.wav"}},
+      {"keep.gif", {"--machine", "48k", "--timeout", "0.1", "--recgif=keep.gif"}},
+      {"keep.mp4", {"--machine", "48k", "--timeout", "0.1", "--recav=keep.mp4"}},
+  };
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  // The other user's run, in the folders it can write.
+  velvcontest::RunHow user;
+  user.before = "export HOME=" + velvcontest::Quote((shared.Path() / "home").string()) +
+                " VELVANE_BASE=" + velvcontest::Quote((shared.Path() / "base").string());
+  if (root) user.under = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  const auto makeEarlier = [&](const char* target, fs::perms mode) {
+    velvtest::WriteFileBytes(dir / target, Earlier(target));
+    // The user's own file, which they made read-only.
+    if (root) {
+      ASSERT_EQ(::chown((dir / target).c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(dir / target, mode);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_NO_FATAL_FAILURE(makeEarlier(c.target, readOnly));
+    const std::vector<std::string> before = EntriesBesideFiller(dir);
+    const auto run = velvcontest::RunVelvconHow(user, c.args, dir, shared.Path() / "config");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("read-only"), std::string::npos) << run.output;
+    EXPECT_EQ(velvtest::ReadFileBytes(dir / c.target), Earlier(c.target)) << run.output;
+    EXPECT_EQ(fs::status(dir / c.target).permissions(), readOnly);
+    EXPECT_EQ(EntriesBesideFiller(dir), before) << run.output;
+  }
+  // The same file writable is replaced: the folder lets the user write.
+  ASSERT_NO_FATAL_FAILURE(makeEarlier("keep.szx", readOnly | fs::perms::owner_write));
+  const auto replaced = velvcontest::RunVelvconHow(user, cases[0].args, dir, shared.Path() / "config");
+  EXPECT_EQ(replaced.status, 0) << replaced.output;
+  EXPECT_NE(velvtest::ReadFileBytes(dir / "keep.szx"), Earlier("keep.szx"));
+  if (root) {
+    ASSERT_NO_FATAL_FAILURE(makeEarlier("keep.szx", readOnly));
+    const auto run = RunVelvcon(cases[0].args, dir);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("[SNPW] Unable to write snapshot to: \"keep.szx\": the file is read-only"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(velvtest::ReadFileBytes(dir / "keep.szx"), Earlier("keep.szx"));
   }
 }
 
@@ -131,7 +271,26 @@ pid_t EndedProcess() {
   return pid;
 }
 
-TEST(VelvconWriteAside, WhatAKilledRunLeftGoesAtTheNextSave) {
+// Waits for the run to begin writing the target and its file to reach the
+// size; the file being written, or empty when the run ended first or the
+// time went.
+fs::path WaitForWriting(pid_t run, const fs::path& target, uintmax_t size) {
+  for (int i = 0; i < 2400; ++i) {
+    const fs::path writing = velvtest::FileBeingWritten(target);
+    std::error_code ec;
+    if (!writing.empty() && fs::file_size(writing, ec) >= size && !ec) return writing;
+    if (waitpid(run, nullptr, WNOHANG) == run) return {};
+    usleep(50000);
+  }
+  return {};
+}
+
+uint32_t Le32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+TEST(VelvconWriteAside, WhatAKilledRunLeftIsKeptAtTheNextSave) {
   const fs::path dir = velvtest::MakeTempDir("killed");
   const fs::path config = velvtest::MakeTempDir("config");
   velvtest::WriteFileBytes(dir / "keep.wav", Earlier("keep.wav"));
@@ -140,11 +299,7 @@ TEST(VelvconWriteAside, WhatAKilledRunLeftGoesAtTheNextSave) {
   // earlier recording stays.
   const pid_t killed = StartVelvcon(dir, config, {"--machine", "48k", "--timeout", "600", "--recaudio=keep.wav"});
   ASSERT_GT(killed, 0);
-  fs::path left;
-  for (int i = 0; i < 600 && left.empty(); ++i) {
-    usleep(50000);
-    left = velvtest::FileBeingWritten(dir / "keep.wav");
-  }
+  const fs::path left = WaitForWriting(killed, dir / "keep.wav", 44);
   ASSERT_FALSE(left.empty()) << "the recording never started";
   kill(killed, SIGKILL);
   waitpid(killed, nullptr, 0);
@@ -156,20 +311,82 @@ TEST(VelvconWriteAside, WhatAKilledRunLeftGoesAtTheNextSave) {
   // that only begins like the snapshot's.
   const std::string gone = std::to_string(EndedProcess());
   const std::string running = std::to_string(getppid());
-  const std::vector<std::string> stale = {".snap.szx.tmp" + gone + "-3"};
   const std::vector<std::string> kept = {".snap.szx.tmp" + running + "-0", ".other.szx.tmp" + gone + "-0",
                                          ".snap.szx.bak.tmp" + gone + "-0"};
-  for (const auto& name : stale) velvtest::WriteFileText(dir / name, "half");
+  velvtest::WriteFileText(dir / (".snap.szx.tmp" + gone + "-3"), "half");
   for (const auto& name : kept) velvtest::WriteFileText(dir / name, "half");
 
   const auto run = RunVelvcon({"--machine", "48k", "--timeout", "0.2", "--recaudio=keep.wav", "--save=snap.szx"}, dir,
                               config);
   ASSERT_EQ(run.status, 0) << run.output;
+  // Each is kept under a name of its own and said, the WAV file's sizes
+  // mended to the samples it holds so that it plays.
   EXPECT_FALSE(fs::exists(left));
-  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("An earlier run was stopped while it wrote the audio recording "
+                                                        "\"keep.wav\": what it wrote is kept as "
+                                                        "\"keep-unfinished.wav\" \\([0-9]+\\.[0-9]{2} seconds of sound\\)")))
+      << run.output;
+  const auto wav = velvtest::ReadFileBytes(dir / "keep-unfinished.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+  const std::string text(wav.begin(), wav.end());
+  const std::size_t data = text.find("data");
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_EQ(Le32(wav, data + 4), wav.size() - data - 8);
+  EXPECT_NE(run.output.find("An earlier run was stopped while it wrote the snapshot \"snap.szx\": what it wrote is "
+                            "kept as \"snap-unfinished.szx\" (4 bytes)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "snap-unfinished.szx"), std::vector<unsigned char>({'h', 'a', 'l', 'f'}));
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_NE(velvtest::ReadFileBytes(dir / "keep.wav"), Earlier("keep.wav"));
   EXPECT_TRUE(fs::exists(dir / "snap.szx"));
+}
+
+// A GIF recording killed part way leaves its frames in the hidden file; the
+// next recording of that name keeps them as a GIF that shows them and says
+// where it is and what it holds.
+TEST(VelvconWriteAside, AKilledGifRecordingIsKeptAndNamedAtTheNextRun) {
+  const fs::path dir = velvtest::MakeTempDir("killedgif");
+  const fs::path config = velvtest::MakeTempDir("config");
+  const pid_t killed = StartVelvcon(dir, config,
+                                    {"--machine", "48k", "--timeout", "120", "--recgif=r.gif",
+                                     velvcontest::Tape("sierpinsky.tap").string()});
+  ASSERT_GT(killed, 0);
+  const fs::path left = WaitForWriting(killed, dir / "r.gif", 20000);
+  ASSERT_FALSE(left.empty()) << "the recording never wrote its frames";
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+
+  const auto run = RunVelvcon({"--machine", "48k", "--timeout", "0.2", "--recgif=r.gif"}, dir, config);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(run.output, said,
+                                std::regex("An earlier run was stopped while it wrote the GIF \"r.gif\": what it "
+                                           "wrote is kept as \"r-unfinished.gif\" \\(([0-9]+) frames, "
+                                           "([0-9]+\\.[0-9]{2}) seconds\\)")))
+      << run.output;
+  const int frames = std::stoi(said[1].str());
+  EXPECT_GT(frames, 1);
+  // Every frame at 25 a second.
+  EXPECT_NEAR(std::stod(said[2].str()), frames * 0.04, 0.001);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(velvtest::FileBeingWritten(dir / "r.gif").empty());
+  const auto kept = velvtest::ReadFileBytes(dir / "r-unfinished.gif");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back(), 0x3B) << "the trailer";
+  if (velvtest::HaveTool("identify")) {
+    std::string listed;
+    ASSERT_EQ(velvtest::RunCommand("identify " + velvcontest::Quote((dir / "r-unfinished.gif").string()) + " 2>&1",
+                                   &listed),
+              0)
+        << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), frames) << listed;
+  }
+  const auto fresh = velvtest::ReadFileBytes(dir / "r.gif");
+  ASSERT_GE(fresh.size(), 6u);
+  EXPECT_EQ(std::string(fresh.begin(), fresh.begin() + 3), "GIF");
 }
 
 }  // namespace

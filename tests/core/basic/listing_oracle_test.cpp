@@ -64,7 +64,7 @@ std::string FromListbasic(const std::string& line) {
     }
     const char n = line[i + 1];
     if (n == '\\') {
-      out += '\\';
+      out += "\\\\";  // the backslash: two, as ours are written too
       ++i;
     } else if (n == '*') {
       out += "{C}";

@@ -46,73 +46,69 @@ TEST(SpectrumTexts, ReportsFileTypesAndNames) {
 
 constexpr uint16_t G = zxkeys::kGraphicsMode;
 constexpr uint16_t SymP = 0x1822;  // the double quote
+constexpr uint16_t Space = 0xFF20;
 
-TEST(ZXBytesToKeystrokes, Sequences) {
+TEST(SpectrumTextToKeys, Sequences) {
   struct Case {
-    Bytes bytes;
+    const char* text;
     bool enter;
     std::vector<uint16_t> keys;
   } cases[] = {
-      {{245, 'A'}, true, {0xFF22, 0x2726, 0xFF21}},
-      {{165}, false, {0x2718, 0xFF05}},
-      {{'"', '\\', 'a', '\\', 'b', '"'}, false, {SymP, G, 0xFF26, 0xFF00, G, SymP}},
-      // A run of three graphics keeps graphics mode on throughout.
-      {{'\\', 'A', '\\', 'B', '\\', 'C'}, false, {G, 0xFF26, 0xFF00, 0xFF0F, G}},
-      // The listed forms type back as what they list.
-      {Bytes{'{', 'U', 'K', 'P', '}'}, false, {0x1817}},
-      {Bytes{'{', 'C', '}'}, false, {0x2718, 0x1822}},
-      {Bytes{'{', 'X', '}'}, false, {0x2718, 0x180E, 0x2717, 0x2718, 0x1806}},
-      {Bytes{'\\', '1', '2', '9', '\\', '1', '4', '3'}, false, {G, 0xFF24, 0x2713, G}},
-      {Bytes{'\\', '0', '1', '3', '\\', '0', '1', '0', '\\', '0', '0', '1', '\\', '2', '0', '0'}, false,
-       {0xFF21, 0x2703, 0x2713, 0xFF00}},
-      {Bytes{'\\', '\\', 'x', '\\'}, false, {0x2718, 0x1816, 0xFF17, 0x2718, 0x1816}},
-      {Bytes{13, ' ', '0', 'z'}, false, {0xFF21, 0xFF20, 0xFF23, 0xFF1F}},
+      {"PRINT A", true, {0xFF22, 0x2726, 0xFF21}},
+      {"RND", false, {0x2718, 0xFF05}},
+      // A run of graphics keeps graphics mode on throughout.
+      {"\"\\A\\B\"", false, {SymP, G, 0xFF26, 0xFF00, G, SymP}},
+      // A listing's forms type back as what they list.
+      {"{UKP}", false, {0x1817}},
+      {"{C}", false, {0x2718, 0x1822}},
+      {"\\129\\143", false, {G, 0xFF24, 0x2713, G}},
+      {"\\\\x", false, {0x2718, 0x1816, 0xFF17}},
+      // The keyboard-assist control ENTER.
+      {"\r 0z", false, {0xFF21, Space, 0xFF23, 0xFF1F}},
   };
   for (const Case& c : cases) {
-    std::vector<uint16_t> keys{1, 2, 3};
-    EXPECT_EQ(ZXBytesToKeystrokes(c.bytes, keys, c.enter), Status::ok);
-    EXPECT_EQ(keys, c.keys);
+    SpectrumTypedText typed;
+    EXPECT_EQ(SpectrumTextToKeys(c.text, Model::spectrum_48k, SpectrumEditor::keyword_keys, c.enter, typed),
+              Status::ok)
+        << c.text;
+    EXPECT_EQ(typed.keys, c.keys) << c.text;
+    EXPECT_FALSE(typed.lineNumber) << c.text;
   }
 }
 
-TEST(ZXBytesToKeystrokes, UntypeableBytes) {
-  for (uint8_t bad : {uint8_t{10}, uint8_t{0}, uint8_t{128}, uint8_t{144}, uint8_t{164}}) {
-    std::vector<uint16_t> keys;
-    EXPECT_EQ(ZXBytesToKeystrokes(Bytes{'a', bad, 'b'}, keys, true), Status::bad_param) << int(bad);
-    EXPECT_EQ(keys, (std::vector<uint16_t>{0xFF26})) << "the codes before the byte remain";
-  }
-}
-
-// A listed line, tokenised again and typed, must produce the same key presses
-// as typing the original bytes: escapes in strings come back as the
-// characters they list.
-TEST(ZXBytesToKeystrokes, ListingRoundTrip) {
-  const Bytes content = {245, '"', 96, 127, 144, 164, 'a', '"', ';', 96};
-  Bytes line = {0, 10, static_cast<uint8_t>(content.size() + 1), 0};
-  line.insert(line.end(), content.begin(), content.end());
-  line.push_back(13);
-  std::vector<BASICLine> listing;
-  ListSpectrumBASICProgram(memview(line), listing, basictest::Listing(false, false));
-  ASSERT_EQ(listing.size(), 1u);
-  const std::string listed = listing[0].text.substr(5);
-  EXPECT_EQ(listed, "PRINT \"{UKP}{C}\\A\\Ua\";{UKP}");
-
-  Bytes retokenised;
-  ASSERT_EQ(TokeniseBASIC(listed, retokenised, Model::spectrum_48k), Status::ok);
-  std::vector<uint16_t> typed;
-  ASSERT_EQ(ZXBytesToKeystrokes(retokenised, typed, false), Status::ok);
-
-  const std::vector<uint16_t> expected = {
-      0xFF22,                 // PRINT
-      SymP,                   // "
-      0x1817,                 // pound: Symbol Shift X
-      0x2718, 0x1822,         // copyright: extended mode, Symbol Shift P
-      G, 0xFF26, 0xFF0A, G,   // UDGs A and U in graphics mode
-      0xFF26,                 // a
-      SymP, 0x181A,           // " ;
-      0x1817,                 // pound
+// A program line: its number and the codes it leaves, keywords typed as the
+// editor takes them, and a refusal of what no key makes where it stands.
+TEST(SpectrumTextToKeys, ProgramLines) {
+  SpectrumTypedText typed;
+  ASSERT_EQ(SpectrumTextToKeys("20 goto 10", Model::spectrum_48k, SpectrumEditor::keyword_keys, false, typed),
+            Status::ok);
+  EXPECT_EQ(typed.lineNumber, 20u);
+  EXPECT_EQ(typed.lineCodes, (Bytes{236, '1', '0'}));
+  EXPECT_EQ(typed.keys, (std::vector<uint16_t>{0xFF1C, 0xFF23, 0xFF06, 0xFF24, 0xFF23}));
+  // Spelled out, GO TO goes without its blank.
+  ASSERT_EQ(SpectrumTextToKeys("20 GOTO 10", Model::spectrum_128k, SpectrumEditor::spelled_keywords, false, typed),
+            Status::ok);
+  EXPECT_EQ(typed.lineCodes, (Bytes{236, '1', '0'}));
+  EXPECT_EQ(typed.keys, (std::vector<uint16_t>{0xFF1C, 0xFF23, Space, 0x2706, 0x271A, 0x2705, 0x271A, Space,
+                                               0xFF24, 0xFF23}));
+  struct Refused {
+    const char* text;
+    Model model;
+    SpectrumEditor editor;
+    const char* problem;
+  } refused[] = {
+      {"10 a=1", Model::spectrum_48k, SpectrumEditor::keyword_keys, "code 97 (a) would be read as a keyword"},
+      {"10 REM a:b", Model::spectrum_48k, SpectrumEditor::keyword_keys, "code 98 (b) would be read as a keyword"},
+      {"10 PRINT \"\\230\"", Model::spectrum_48k, SpectrumEditor::keyword_keys, "code 230 (NEW) is typed in K mode"},
+      {"10 PRINT \"\\013\"", Model::spectrum_48k, SpectrumEditor::keyword_keys, "code 13 is no character"},
+      {"10 PRINT \"\\245\"", Model::spectrum_128k, SpectrumEditor::spelled_keywords, "code 245 (PRINT) is a keyword"},
   };
-  EXPECT_EQ(typed, expected);
+  for (const Refused& r : refused) {
+    EXPECT_EQ(SpectrumTextToKeys(r.text, r.model, r.editor, true, typed), Status::bad_param) << r.text;
+    EXPECT_EQ(typed.problem.rfind(r.problem, 0), 0u) << r.text << ": " << typed.problem;
+  }
+  // Outside a program line the mode is not known: the keys are typed.
+  EXPECT_EQ(SpectrumTextToKeys("a", Model::spectrum_48k, SpectrumEditor::keyword_keys, true, typed), Status::ok);
 }
 
 }  // namespace

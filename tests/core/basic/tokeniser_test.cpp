@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "basic_test_util.h"
+#include "core/basic/basic_listing.h"
 #include "core/basic/basic_tokeniser.h"
+#include "core/basic/character_table.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ TEST(TokeniseBASIC, Cases) {
       {s48, "RE.", {227}, "the first keyword in table order with those letters"},
       {s48, "p.", {'P'}, "a single letter and a point give the capital"},
       {s48, "GO TO 10", {236, '1', '0'}, "keywords with a blank inside"},
+      {s48, "GOTO 10: gosub 20", {236, '1', '0', ':', 237, '2', '0'}, "... or without it, in any case"},
+      {s48, "DEFFN a()=1", {206, 'a', '(', ')', '=', '1'}, ""},
+      {s48, "PRINT #4: OPEN#4", {245, '#', '4', ':', 211, '4'}, ""},
       {s48, "PRINT \\A{UKP}", {245, 144, 96}, "listed escapes outside strings give their codes"},
       {s48, "PRINT \"\\A\"", {245, 34, '\\', 'A', 34}, "escapes inside strings stay characters"},
       {s48, "PLAY \"a\"", {'P', 'L', 'A', 'Y', ' ', 34, 'a', 34}, "PLAY is no 48K keyword"},
@@ -78,7 +83,10 @@ TEST(TokeniseBASIC, ListingFormsOfTheZX81) {
       {z81, "10 let a=1", {Z81('1'), Z81('0'), 241, Z81('A'), 20, Z81('1')}, "lower case outside strings is capitals"},
       {z81, "PRINT \\12X\\256", {245, 15, Z81('1'), Z81('2'), 61, 15, Z81('2'), Z81('5'), Z81('6')},
        "no escape without three digits up to 255"},
-      {Model::spectrum_48k, "PRINT \"\\128a\"", {245, 34, '\\', '1', '2', '8', 'a', 34}, "only the ZX80 and ZX81"},
+      {z81, "REM \"\"a\"", {234, 11, 11, 166, 11}, "REM text opens no string"},
+      {Model::spectrum_48k, "PRINT \"\\128a\\\\\\a{C}\"", {245, 34, 128, 'a', '\\', 144, 127, 34},
+       "the Spectrum's forms, in strings too"},
+      {Model::spectrum_48k, "REM a:print", {234, 'a', ':', 245}, "the 48K takes keywords after a colon"},
   };
   TokeniseOptions options;
   options.listingForms = true;
@@ -91,6 +99,39 @@ TEST(TokeniseBASIC, ListingFormsOfTheZX81) {
   Bytes out;
   ASSERT_EQ(TokeniseBASIC("PRINT \"\\128a\"", out, z81), Status::ok);
   EXPECT_EQ(out, (Bytes{245, 11, 15, Z81('1'), Z81('2'), Z81('8'), Z81('A'), 11}));
+}
+
+// Every code in a string and in REM text, listed and read back as a
+// listing, is the code again: on the Spectrum and the ZX81.
+TEST(TokeniseBASIC, AListingReadsBackAsItsCodes) {
+  struct Family {
+    Model model;
+    uint8_t quote;
+    uint8_t end;
+  } families[] = {{Model::spectrum_48k, 34, 13}, {Model::zx81, 11, 0x76}};
+  TokeniseOptions options;
+  options.listingForms = true;
+  for (const Family& f : families) {
+    for (int code = 0; code < 256; ++code) {
+      const auto c = static_cast<uint8_t>(code);
+      Bytes quoted = {245, f.quote, c, f.quote};
+      if (c == f.quote) quoted.insert(quoted.begin() + 2, c);  // a Spectrum string's quote is doubled
+      const Bytes contents[] = {quoted, {234, c}};
+      for (const Bytes& content : contents) {
+        if (f.model == Model::zx81 && content[1] == f.quote && content.size() == 5) continue;  // no such string
+        Bytes line = {0, 10, static_cast<uint8_t>(content.size() + 1), 0};
+        line.insert(line.end(), content.begin(), content.end());
+        line.push_back(f.end);
+        std::vector<BASICLine> listed;
+        ListBASICProgram(memview(line), *GetCharacterTable(f.model), f.model == Model::zx81 ? 126 : 14, listed,
+                         basictest::Listing(false, false));
+        ASSERT_EQ(listed.size(), 1u);
+        Bytes back;
+        ASSERT_EQ(TokeniseBASIC(listed[0].text.substr(5), back, f.model, options), Status::ok);
+        EXPECT_EQ(back, content) << int(f.model) << " code " << code << ": " << listed[0].text;
+      }
+    }
+  }
 }
 
 TEST(TokeniseBASIC, ModelWithoutTableIsRefused) {

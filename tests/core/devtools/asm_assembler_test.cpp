@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -248,6 +249,61 @@ TEST(AsmAssembler, AReptOfThousandsOfLocalLabels) {
   EXPECT_EQ(start->localLabels.size(), 30000u);
 }
 
+
+// A REPT repeated by another through a macro would run 65535 x 65535 rounds:
+// the assembly fails at the limit, naming the REPT's line and the one that
+// repeats it. The same nesting within the bound assembles.
+TEST(AsmAssembler, RoundsAreBoundedAndTheRunawayREPTNamed) {
+  Asm run;
+  EXPECT_EQ(run.Text("\tORG 32768\n"
+                     "\tMACRO inner\n"
+                     "\tREPT 65535\n"
+                     "\tENDR\n"
+                     "\tENDM\n"
+                     "\tREPT 65535\n"
+                     "\tinner\n"
+                     "\tENDR\n"),
+            Status::too_big);
+  EXPECT_NE(run.a.errorText.find("test.asm(3) : More than 1048576 REPT repetitions and macro expansions"),
+            std::string::npos)
+      << run.a.errorText;
+  EXPECT_NE(run.a.errorText.find("REPT 65535 at test.asm(3) inside REPT 65535 at test.asm(6)"), std::string::npos)
+      << run.a.errorText;
+  EXPECT_EQ(run.a.errorLine, 3u);
+  EXPECT_EQ(run.a.errorColumn, 1u);
+
+  ASSERT_EQ(run.Text("\tORG 0\n"
+                     "x = 0\n"
+                     "\tMACRO inner\n"
+                     "\tREPT 65535\n"
+                     "\tENDR\n"
+                     "\tENDM\n"
+                     "\tREPT 4\n"
+                     "\tinner\n"
+                     "x = x + 1\n"
+                     "\tENDR\n"
+                     "\tdb x\n"),
+            Status::ok)
+      << run.a.errorText;
+  EXPECT_EQ(run.Flat(0, 1), (Bytes{4}));
+}
+
+// The interrupt flag (a signal asking the program to end) stops an assembly
+// within a few statements.
+TEST(AsmAssembler, AnInterruptStopsTheAssembly) {
+  Asm run;
+  volatile std::sig_atomic_t flag = 0;
+  run.a.SetInterruptFlag(&flag);
+  const std::string source = "x = 0\n\tREPT 50000\nx = x + 1\n\tENDR\n";
+  EXPECT_EQ(run.Text(source), Status::ok) << run.a.errorText;
+  flag = 1;
+  EXPECT_EQ(run.Text(source), Status::cancelled);
+  EXPECT_NE(run.a.errorText.find("Assembly stopped: the program was asked to end"), std::string::npos)
+      << run.a.errorText;
+  const auto* x = run.a.LookupIdentifier("x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_LT(x->value, 2048);
+}
 TEST(AsmAssembler, FixUpUsesTheValuesInForceWhenRecorded) {
   Asm run;
   ASSERT_EQ(run.Text(R"(	ORG 8000h

@@ -158,11 +158,12 @@ TEST(WriteFileBytes, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(EntriesIn(dir), 1u);
 }
 
-// What a writer that was killed left beside its target goes at the next
-// write of that target; everything else stays: a live writer's file (of a
-// process that runs, or locked by a writer elsewhere), other targets' files
-// and names that only look alike.
-TEST(ReplacementFile, RemovesOnlyTheStaleTemporariesOfItsTarget) {
+// What a writer that was killed left beside its target is kept at the next
+// write of that target, under a name of its own that replaces nothing, and
+// said; everything else stays as it is: a live writer's file (of a process
+// that runs, or locked by a writer elsewhere), other targets' files and
+// names that only look alike.
+TEST(ReplacementFile, KeepsAndNamesOnlyTheStaleTemporariesOfItsTarget) {
   const fs::path dir = velvtest::MakeTempDir("stale");
   const pid_t child = fork();
   if (child == 0) _exit(0);
@@ -174,7 +175,7 @@ TEST(ReplacementFile, RemovesOnlyTheStaleTemporariesOfItsTarget) {
   const std::string longName(201, 'n');
   const struct {
     std::string name;
-    bool removed;
+    bool kept;
   } cases[] = {
       {".snap.szx.tmp" + gone + "-0", true},
       {".snap.szx.tmp" + gone + "-12", true},
@@ -187,15 +188,47 @@ TEST(ReplacementFile, RemovesOnlyTheStaleTemporariesOfItsTarget) {
       {".snap.szx.tmpx-0", false},
       {"snap.szx.tmp" + gone + "-0", false},
   };
-  for (const auto& c : cases) velvtest::WriteFileText(dir / c.name, "half");
+  for (const auto& c : cases) velvtest::WriteFileText(dir / c.name, "half" + c.name);
+  // A name a kept file would take is taken already: it stays as it is.
+  velvtest::WriteFileText(dir / "snap-unfinished.szx", "mine");
   const int lock = ::open((dir / (".snap.szx.tmp" + gone + "-5")).c_str(), O_RDONLY);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
-  ASSERT_EQ(utils::WriteFileBytes(dir / "snap.szx", Sequence(10)), Status::ok);
-  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
-  EXPECT_EQ(ReadBack(dir / "snap.szx"), Sequence(10));
+  static int mended = 0;
+  const utils::ReplacementKind kind{"snapshot", [](const fs::path& kept) {
+                                      ++mended;
+                                      return std::string("mended ") + kept.filename().string();
+                                    }};
+  utils::ReplacementFile out;
+  ASSERT_EQ(out.Open(dir / "snap.szx", kind), Status::ok);
+  ASSERT_EQ(out.Commit(), Status::ok);
+  EXPECT_EQ(mended, 2);
+  const std::vector<utils::KeptFile>& kept = out.KeptFiles();
+  ASSERT_EQ(kept.size(), 2u);
+  // In the order of their names: "-0" before "-12".
+  const std::string keptNames[] = {"snap-unfinished-2.szx", "snap-unfinished-3.szx"};
+  const std::string keptFrom[] = {cases[0].name, cases[1].name};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(kept[i].path, dir / keptNames[i]);
+    const std::string held = "half" + keptFrom[i];
+    EXPECT_EQ(ReadBack(kept[i].path), std::vector<uint8_t>(held.begin(), held.end()));
+    EXPECT_EQ(kept[i].message, "An earlier run was stopped while it wrote the snapshot \"" + (dir / "snap.szx").string() +
+                                   "\": what it wrote is kept as \"" + (dir / keptNames[i]).string() + "\" (mended " +
+                                   keptNames[i] + ")");
+  }
+  EXPECT_EQ(ReadBack(dir / "snap-unfinished.szx"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.kept) << c.name;
   ::close(lock);
+
+  // Unlocked, the writer elsewhere's file is stale too. Without a mender
+  // the size is said; the next write finds nothing more.
+  velvtest::WriteFileText(dir / (".snap.szx.tmp" + gone + "-7"), "12345");
+  const std::vector<utils::KeptFile> plain = utils::KeepStaleTemporaries(dir / "snap.szx");
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_NE(plain[1].message.find("the file \"" + (dir / "snap.szx").string() + "\""), std::string::npos);
+  EXPECT_NE(plain[1].message.find("-unfinished-5.szx\" (5 bytes)"), std::string::npos) << plain[1].message;
+  EXPECT_TRUE(utils::KeepStaleTemporaries(dir / "snap.szx").empty());
 
   // A name cut short in its temporaries' names could stand for another
   // target's: such a target's are left alone.
@@ -203,6 +236,43 @@ TEST(ReplacementFile, RemovesOnlyTheStaleTemporariesOfItsTarget) {
   velvtest::WriteFileText(dir / cut, "half");
   ASSERT_EQ(utils::WriteFileBytes(dir / longName, Sequence(3)), Status::ok);
   EXPECT_TRUE(fs::exists(dir / cut));
+}
+
+// A file the user made read-only, a name the file system does not take and
+// a place that cannot hold a file are refused before anything is written,
+// each saying why; the earlier file stays byte for byte.
+TEST(ReplacementFile, RefusalsSayTheirCause) {
+  const fs::path dir = velvtest::MakeTempDir("refused");
+  velvtest::WriteFileText(dir / "plain", "x");
+  velvtest::WriteFileText(dir / "locked.szx", "earlier");
+  // No write permission for anyone: refused for the superuser too, whom the
+  // system would let write it.
+  fs::permissions(dir / "locked.szx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const struct {
+    fs::path target;
+    Status status;
+    std::string cause;
+  } cases[] = {
+      {dir / "locked.szx", Status::read_only, "the file is read-only"},
+      {dir / (std::string(252, 'n') + ".szx"), Status::error_saving_file,
+       "the name is too long: 256 bytes, where the file system takes at most 255"},
+      {dir / "none" / "x.szx", Status::error_saving_file, "the folder \"" + (dir / "none").string() + "\" does not exist"},
+      {dir / "plain" / "x.szx", Status::error_saving_file, "\"" + (dir / "plain").string() + "\" is not a folder"},
+      {dir, Status::error_saving_file, "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    EXPECT_EQ(utils::WriteFileBytes(c.target, Sequence(10)), c.status);
+    EXPECT_EQ(utils::LastWriteFailure(), c.cause);
+  }
+  EXPECT_EQ(ReadBack(dir / "locked.szx"), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+  EXPECT_EQ(EntriesIn(dir), 2u);
+  EXPECT_TRUE(utils::IsReadOnlyFile(dir / "locked.szx"));
+  EXPECT_FALSE(utils::IsReadOnlyFile(dir / "plain"));
+  EXPECT_FALSE(utils::IsReadOnlyFile(dir / "missing"));
+  // A write that works says nothing.
+  EXPECT_EQ(utils::WriteFileBytes(dir / "plain", Sequence(3)), Status::ok);
+  EXPECT_EQ(utils::LastWriteFailure(), "");
 }
 
 // A streamed new version takes the target's place only at Commit; Abandon

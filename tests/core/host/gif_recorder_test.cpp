@@ -1,6 +1,8 @@
 #include "core/machine/gif_recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "core/database/config.h"
+#include "core/foundations/file_utils.h"
 #include "platform/folders.h"
 #include "core/machine/display_render.h"
 #include "core/models/spectrum/speccy48.h"
@@ -174,7 +177,7 @@ TEST_F(GifRecorderTest, RefusedParameters) {
   // A path below a regular file cannot be created.
   hosttest::LogCapture log;
   velvtest::WriteFileText(dir / "plain", "x");
-  EXPECT_EQ(gif.Begin(machine, dir / "plain" / "x.gif", 0, true), Status::unsupported);
+  EXPECT_EQ(gif.Begin(machine, dir / "plain" / "x.gif", 0, true), Status::error_opening_file);
   EXPECT_FALSE(gif.IsOpen());
   // The log says why: the path problem, not only that it failed.
   // (after the lines of closing the file still open)
@@ -182,13 +185,83 @@ TEST_F(GifRecorderTest, RefusedParameters) {
                                               (dir / "plain" / "x.gif").string() + "\": \"" +
                                               (dir / "plain").string() + "\" is not a folder");
   log.Clear();
-  EXPECT_EQ(gif.Begin(machine, dir / "none" / "x.gif", 0, true), Status::unsupported);
+  EXPECT_EQ(gif.Begin(machine, dir / "none" / "x.gif", 0, true), Status::error_opening_file);
   EXPECT_EQ(log.Tagged("[AGIF] "),
             std::vector<std::string>{"[AGIF] Begin: unable to create \"" +
                                      (dir / "none" / "x.gif").string() + "\": the folder \"" +
                                      (dir / "none").string() + "\" does not exist"});
   gif.AddFrame(machine);  // nothing open: nothing happens
   EXPECT_EQ(gif.GetFramesEncoded(), 0u);
+}
+
+// A process id that names no process: a child that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// What a recording killed part way left, cut anywhere, is kept at the next
+// recording of its name as a GIF of the whole frames it holds, and said.
+TEST_F(GifRecorderTest, WhatAKilledRecordingLeftIsKeptWithItsWholeFrames) {
+  // Recordings of one to four frames: each shorter one is the start of the
+  // next, so its length without the trailer is where a frame ends.
+  std::vector<std::size_t> frameEnds;
+  std::vector<unsigned char> whole;
+  const std::vector<uint8_t> screen = Display().screenCopy;
+  for (int count = 1; count <= 4; ++count) {
+    Display().screenCopy = screen;
+    GifRecorder gif;
+    ASSERT_EQ(gif.Begin(machine, dir / "whole.gif", 25, true), Status::ok);
+    for (int i = 0; i < count; ++i) {
+      Display().screenCopy[i] = static_cast<uint8_t>(0x0F << i);
+      gif.AddFrame(machine);
+    }
+    gif.Finish();
+    const std::vector<unsigned char> bytes = velvtest::ReadFileBytes(dir / "whole.gif");
+    ASSERT_GE(bytes.size(), 2u);
+    if (!whole.empty()) {
+      ASSERT_TRUE(std::equal(whole.begin(), whole.end() - 1, bytes.begin()));
+    }
+    whole = bytes;
+    frameEnds.push_back(bytes.size() - 1);
+  }
+  ASSERT_EQ(ReadGif(whole).frames.size(), 4u);
+  const std::string stale = ".k.gif.tmp" + std::to_string(EndedProcess()) + "-0";
+  const struct {
+    std::size_t length;  // of the file the killed run left
+    std::string said;    // in brackets after the kept name
+    int frames;          // -1: not a GIF that can be read
+  } cases[] = {
+      {whole.size() - 1, "4 frames, 0.16 seconds", 4},  // all but the trailer
+      {whole.size(), "4 frames, 0.16 seconds", 4},      // complete, only not renamed
+      {frameEnds[3] - 1, "3 frames, 0.12 seconds", 3},  // the last frame cut short
+      {frameEnds[0], "1 frame, 0.04 seconds", 1},
+      {30, "30 bytes", -1},  // within the colour table
+      {8, "8 bytes", -1},    // within the header
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    velvtest::WriteFileBytes(dir / stale, std::vector<unsigned char>(whole.begin(), whole.begin() + c.length));
+    GifRecorder gif;
+    ASSERT_EQ(gif.Begin(machine, dir / "k.gif", 25, true), Status::ok);
+    ASSERT_EQ(gif.KeptFiles().size(), 1u);
+    const utils::KeptFile& kept = gif.KeptFiles()[0];
+    EXPECT_EQ(kept.path, dir / "k-unfinished.gif");
+    EXPECT_EQ(kept.message, "An earlier run was stopped while it wrote the GIF \"" + (dir / "k.gif").string() +
+                                "\": what it wrote is kept as \"" + kept.path.string() + "\" (" + c.said + ")");
+    const GifImage img = Read("k-unfinished.gif");
+    if (c.frames < 0) {
+      EXPECT_FALSE(img.ok);
+      EXPECT_EQ(velvtest::ReadFileBytes(kept.path).size(), c.length);
+    } else {
+      EXPECT_TRUE(img.ok) << img.error;
+      EXPECT_EQ(img.frames.size(), static_cast<std::size_t>(c.frames));
+    }
+    gif.Finish();
+    std::filesystem::remove(kept.path);
+  }
 }
 
 TEST_F(GifRecorderTest, SizeChangeClosesWithTheFramesSoFar) {
@@ -243,7 +316,7 @@ TEST_F(GifRecorderTest, MachineScreenshotsUseTheRecorder) {
   EXPECT_EQ(img.frames[0].indices, Expected(true));
 
   velvtest::WriteFileText(dir / "plain", "x");
-  EXPECT_EQ(machine.Machine::SaveScreenAsGIF(dir / "plain" / "x.gif", true), Status::unsupported);
+  EXPECT_EQ(machine.Machine::SaveScreenAsGIF(dir / "plain" / "x.gif", true), Status::error_opening_file);
   EXPECT_EQ(machine.Machine::SaveScreenAsGIF("/dev/full", true), Status::error_saving_file);
 }
 

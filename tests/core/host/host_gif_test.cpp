@@ -122,7 +122,7 @@ TEST_F(HostGifTest, FailedStartLeavesNoRecorder) {
     fs::path path;
     uint32_t fps;
     Status status;
-  } cases[] = {{"under a regular file", file / "x.gif", 25, Status::unsupported},
+  } cases[] = {{"under a regular file", file / "x.gif", 25, Status::error_opening_file},
                {"rate above 50", dir / "fast.gif", 51, Status::bad_param},
                {"empty path", fs::path(), 25, Status::bad_param}};
   Make48K();

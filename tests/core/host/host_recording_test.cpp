@@ -1,10 +1,15 @@
 // The host's audio mix with its WAV and MP4 recordings.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/build_info.h"
@@ -234,6 +239,54 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
   EXPECT_EQ(hosttest::DecodeAudio(dir / "end.wav").size(), 880u + 881u + 880u);
   host = std::make_unique<MachineHost>();
   host->AddObserver(&observer);
+}
+
+}  // namespace
+
+namespace {
+
+// What a killed recording of each kind left beside its name is told to the
+// user, as a warning naming where it is kept, when the next recording of that
+// name starts: the windowed program shows it as the console does.
+TEST_F(RecordingHostTest, TheUserIsToldWhereAKilledRecordingIsKept) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  Make48K();
+  const struct {
+    const char* name;
+    const char* kind;
+    std::function<Status(const std::filesystem::path&)> start;
+  } cases[] = {
+      {"a.gif", "GIF", [&](const std::filesystem::path& p) { return host->Recording().StartRecordingGif(p, 25, false); }},
+      {"a.wav", "audio recording", [&](const std::filesystem::path& p) { return host->Recording().StartRecordingAudio(p); }},
+      {"a.mp4", "video recording",
+       [&](const std::filesystem::path& p) {
+         AVRecordingOptions options;
+         options.path = p;
+         return host->Recording().StartRecordingAV(options);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    velvtest::WriteFileText(dir / ("." + std::string(c.name) + ".tmp" + std::to_string(gone) + "-0"), "half");
+    ASSERT_EQ(c.start(dir / c.name), Status::ok);
+    MessageForUser message;
+    ASSERT_TRUE(host->PopMessageForUser(message));
+    EXPECT_EQ(message.style, MessageStyle::warning);
+    const std::filesystem::path kept = dir / ("a-unfinished" + std::filesystem::path(c.name).extension().string());
+    EXPECT_EQ(message.text.rfind("An earlier run was stopped while it wrote the " + std::string(c.kind) + " \"" +
+                                     (dir / c.name).string() + "\": what it wrote is kept as \"" + kept.string() +
+                                     "\" (",
+                                 0),
+              0u)
+        << message.text;
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(host->PopMessageForUser(message));
+  }
+  host->Recording().StopRecordingGif();
+  EXPECT_EQ(host->Recording().StopRecordingAudio(), Status::ok);
+  EXPECT_EQ(host->Recording().StopRecordingAV(), Status::ok);
 }
 
 }  // namespace

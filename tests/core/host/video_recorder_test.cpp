@@ -118,10 +118,11 @@ TEST_F(VideoRecorderTest, OptionsAreCheckedAllAtOnce) {
   EXPECT_FALSE(o.destinationWidth.has_value());
   EXPECT_EQ(o.destinationHeight, 300u);
 
-  // The record's defaults come from the settings.
-  Config::Get().AVVideoProfile = 2;
-  Config::Get().AVVideoApplyEncodeWidthOverride = true;
-  const AVRecordingOptions fromSettings;
+  // The record's defaults come from the settings value it is given.
+  MachineSettings settings;
+  settings.AVVideoProfile = 2;
+  settings.AVVideoApplyEncodeWidthOverride = true;
+  const AVRecordingOptions fromSettings(settings);
   EXPECT_EQ(fromSettings.profile, VideoProfile::High);
   EXPECT_EQ(fromSettings.videoBitsPerSecond, 800000u);
   EXPECT_EQ(fromSettings.aacAverageBytesPerSecond, 12000u);
@@ -239,17 +240,27 @@ TEST_F(VideoRecorderTest, APictureSizeChangeStopsWithAPlayableFile) {
   EXPECT_EQ(probed.Stream("video").at("nb_read_frames"), "4");
 }
 
-TEST_F(VideoRecorderTest, SetupFailuresAreCodecErrors) {
+// A file that cannot be made says why; a muxer that cannot write its
+// header is a codec error.
+TEST_F(VideoRecorderTest, SetupFailuresSayTheirCause) {
   velvtest::WriteFileText(dir / "plain", "x");
-  for (const std::filesystem::path& path :
-       {dir / "missing" / "a.mp4", dir / "plain" / "a.mp4"}) {
+  const struct {
+    std::filesystem::path path;
+    std::string cause;
+  } cases[] = {
+      {dir / "missing" / "a.mp4", "the folder \"" + (dir / "missing").string() + "\" does not exist"},
+      {dir / "plain" / "a.mp4", "\"" + (dir / "plain").string() + "\" is not a folder"},
+  };
+  for (const auto& c : cases) {
     hosttest::LogCapture log;
     AVRecordingOptions o;
-    o.path = path;
+    o.path = c.path;
     VideoRecorder recorder;
-    EXPECT_EQ(recorder.Begin(machine, o), Status::codec_error) << path;
+    EXPECT_EQ(recorder.Begin(machine, o), Status::error_opening_file) << c.path;
     EXPECT_FALSE(recorder.IsWriting());
-    EXPECT_TRUE(log.Contains("[WENC] Creating the sink writer failed: ")) << path;
+    EXPECT_TRUE(log.Contains("[WENC] Creating the sink writer failed: unable to create \"" + c.path.string() +
+                             "\": " + c.cause))
+        << c.path;
   }
   // A device that takes nothing fails when the header goes out. Its name
   // has no .mp4, so the recorder is opened through a link.

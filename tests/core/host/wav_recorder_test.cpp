@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,7 +160,13 @@ TEST_F(WavRecorderTest, OpeningFailures) {
   EXPECT_FALSE(wav.IsOpen());
   EXPECT_EQ(wav.Open(dir / "plain" / "a.wav", "m"), Status::error_opening_file);
   EXPECT_FALSE(wav.IsOpen());
-  EXPECT_TRUE(log.Tagged("[WAVW] ").empty());
+  // Each says why.
+  EXPECT_EQ(log.Tagged("[WAVW] "),
+            (std::vector<std::string>{"[WAVW] Unable to create the audio file \"" + (dir / "missing" / "a.wav").string() +
+                                          "\": the folder \"" + (dir / "missing").string() + "\" does not exist",
+                                      "[WAVW] Unable to create the audio file \"" + (dir / "plain" / "a.wav").string() +
+                                          "\": \"" + (dir / "plain").string() + "\" is not a folder"}));
+  log.Clear();
 
   // A file that takes nothing: the header's write fails, is logged and
   // closes the recorder; the recording reports the failure.
@@ -170,6 +179,37 @@ TEST_F(WavRecorderTest, OpeningFailures) {
                           std::string(std::strerror(ENOSPC)));
   wav.AppendSamples(Frame(0));  // nothing happens
   EXPECT_EQ(wav.Finish(), Status::error_saving_file);
+}
+
+// What a recording killed part way left (its sizes still 0, a sample half
+// written) is kept at the next recording of its name with the sizes of the
+// whole samples it holds, so that it plays, and said.
+TEST_F(WavRecorderTest, WhatAKilledRecordingLeftIsKeptWithItsSizesMended) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::vector<uint8_t> left = WavRecorder::BuildHeader("m", "2024-01-01");
+  const std::size_t header = left.size();
+  for (int i = 0; i < 8821; ++i) left.push_back(static_cast<uint8_t>(i));  // 4410 samples and a half
+  const std::filesystem::path stale = dir / (".rec.wav.tmp" + std::to_string(gone) + "-0");
+  velvtest::WriteFileBytes(stale, std::vector<unsigned char>(left.begin(), left.end()));
+
+  WavRecorder wav;
+  ASSERT_EQ(wav.Open(dir / "rec.wav", "m"), Status::ok);
+  ASSERT_EQ(wav.KeptFiles().size(), 1u);
+  EXPECT_EQ(wav.KeptFiles()[0].message, "An earlier run was stopped while it wrote the audio recording \"" +
+                                            (dir / "rec.wav").string() + "\": what it wrote is kept as \"" +
+                                            (dir / "rec-unfinished.wav").string() + "\" (0.10 seconds of sound)");
+  EXPECT_EQ(wav.Finish(), Status::ok);
+  const auto kept = velvtest::ReadFileBytes(dir / "rec-unfinished.wav");
+  ASSERT_EQ(kept.size(), header + 8820);
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<uint32_t>(kept[at] | kept[at + 1] << 8 | kept[at + 2] << 16 | kept[at + 3] << 24);
+  };
+  EXPECT_EQ(le32(4), kept.size() - 8);
+  EXPECT_EQ(le32(header - 4), 8820u);
+  EXPECT_EQ(hosttest::DecodeAudio(dir / "rec-unfinished.wav").size(), 4410u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 // A disk that fills part way: the flush fails, the recorder closes and the

@@ -146,10 +146,21 @@ TEST_F(ROMCacheTest, MissingShortAndPlaceholderROMsGiveFullSizeOfFF) {
     EXPECT_FALSE(image.custom);
     EXPECT_EQ(image.type, ROMType::any);
   }
+  // Each line says what was wrong with the file: too short for its kind,
+  // or not there.
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "[ROMC] Unable to read ROM: \"" + (dir / "48.rom").string() + "\"");
-  EXPECT_EQ(lines[2], "[ROMC] Unable to read ROM: \"" + (dir / "zx81.rom").string() + "\"");
+  EXPECT_EQ(lines[0], "[ROMC] Unable to read ROM: \"" + (dir / "48.rom").string() +
+                          "\" is 16383 bytes long, where a 48K ROM is 16384 bytes");
+  EXPECT_EQ(lines[1], "[ROMC] Unable to read ROM: \"" + (dir / "zx80.rom").string() +
+                          "\" is 100 bytes long, where a ZX80 ROM is 4096 bytes");
+  EXPECT_EQ(lines[2], "[ROMC] Unable to read ROM: \"" + (dir / "zx81.rom").string() + "\" is missing");
+  // The requester is told the same.
+  ROMImage image;
+  EXPECT_FALSE(cache.GetROM(ROMType::zx80, machineSettings, image));
+  EXPECT_EQ(image.problem, "is 100 bytes long, where a ZX80 ROM is 4096 bytes");
+  EXPECT_FALSE(cache.GetROM(ROMType::zx81, machineSettings, image));
+  EXPECT_EQ(image.problem, "is missing");
 }
 
 TEST_F(ROMCacheTest, WithoutARomFolderNothingIsReadFromTheCurrentDirectory) {
@@ -282,7 +293,7 @@ TEST_F(ROMCacheTest, AMissing48KROMFallsBackToItsFreeReplacement) {
   EXPECT_FALSE(image.custom);
   const std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "[ROMC] Unable to read ROM: \"" + (dir / "48.rom").string() + "\"");
+  EXPECT_EQ(lines[0], "[ROMC] Unable to read ROM: \"" + (dir / "48.rom").string() + "\" is missing");
   EXPECT_EQ(lines[1], "[ROMC] The ROM file \"48.rom\" is missing: using the free replacement \"" +
                           (system / "opense.rom").string() + "\" in its place");
 
@@ -296,6 +307,20 @@ TEST_F(ROMCacheTest, AMissing48KROMFallsBackToItsFreeReplacement) {
   ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 23)));
   EXPECT_FALSE(image.substitute);
+
+  // A file of the wrong size is named for what it is, not as missing.
+  velvtest::WriteFileBytes(dir / "48.rom", Pattern(8000, 23));
+  cache.Invalidate();
+  {
+    RomLogCapture shortLog;
+    ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
+    EXPECT_TRUE(image.substitute);
+    const std::vector<std::string> said = shortLog.Lines();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "[ROMC] The ROM file \"48.rom\" is 8000 bytes long, where a 48K ROM is 16384 "
+                       "bytes: using the free replacement \"" + (dir / "opense.rom").string() +
+                           "\" in its place");
+  }
 
   // A replacement of the wrong size is no replacement; no other machine has one.
   fs::remove(dir / "48.rom");

@@ -92,6 +92,8 @@ Speccy128& As128(MachineHost& h) {
   return *m;
 }
 
+// The registers end with the T-state within the frame: a playback runs
+// every instruction at the T-state the recorder ran it at.
 State128 Capture(Speccy128& m) {
   State128 s;
   for (uint8_t page = 0; page < 8; ++page) {
@@ -99,7 +101,7 @@ State128 Capture(Speccy128& m) {
   }
   const velvz80::Z80& z = m.GetZ80();
   s.registers = {z.AF.W, z.BC.W, z.DE.W, z.HL.W, z.IX.W, z.IY.W, z.SP, z.PC, z.AF_.W, z.BC_.W, z.DE_.W,
-                 z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode};
+                 z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode, z.TStates};
   s.port7FFD = m.GetLast7FFD();
   const AY8912& chip = m.GetBuiltInAY()->GetChip();
   s.aySelected = chip.GetSelectedRegister();

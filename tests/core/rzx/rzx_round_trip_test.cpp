@@ -27,13 +27,15 @@ void PrintTo(const MachineFingerprint& f, std::ostream* os) {
   for (uint32_t r : f.registers) *os << " " << std::hex << r;
 }
 
+// The registers end with the T-state within the frame: a playback runs
+// every instruction at the T-state the recorder ran it at.
 MachineFingerprint Fingerprint(Machine& m) {
   std::vector<uint8_t> ram;
   for (uint32_t a = 0x4000; a < 0x10000; ++a) ram.push_back(m.ReadByte(static_cast<uint16_t>(a)));
   const velvz80::Z80& z = m.GetZ80();
   return {utils::SHA1Hex(memview(ram.data(), ram.size())),
           {z.AF.W, z.BC.W, z.DE.W, z.HL.W, z.IX.W, z.IY.W, z.SP, z.PC, z.AF_.W, z.BC_.W, z.DE_.W,
-           z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode}};
+           z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode, z.TStates}};
 }
 
 class RZXRoundTripTest : public ::testing::Test {

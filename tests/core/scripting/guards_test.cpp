@@ -148,6 +148,30 @@ TEST_F(ScriptGuards, TheRunTimeLimitHoldsWhateverTheBudgetSays) {
   EXPECT_EQ(Eval(*m_lua, "return finished"), "true");
 }
 
+// Raising and catching an error costs the host as much as a thousand
+// instructions: a loop that catches errors is stopped after as few rounds as
+// that cost allows, as soon as a plain loop is.
+TEST_F(ScriptGuards, CaughtErrorsCountAgainstTheBudget) {
+  const char* catches[] = {
+      "pcall(error, 'x')",
+      "pcall(nil)",
+      "pcall(string.rep)",
+      "xpcall(error, function(e) return e end, 'x')",
+      "coroutine.resume(coroutine.create(error), 'x')",
+      "load('x =')",
+  };
+  for (const char* caught : catches) {
+    SCOPED_TRACE(caught);
+    EXPECT_FALSE(m_lua->RunScript(Write("catch.lua", std::string("n = 0 while true do n = n + 1 ") + caught + " end")));
+    EXPECT_THAT(State().GetErrorText(), HasSubstr("Script not responding"));
+    const int rounds = std::stoi(Eval(*m_lua, "return n"));
+    EXPECT_GT(rounds, 1000);
+    EXPECT_LE(rounds, kLuaInstructionBudget / kLuaCaughtErrorCost);
+  }
+  // Calls that catch nothing count as the instructions they run.
+  ASSERT_TRUE(m_lua->RunScript(Write("fine.lua", "for i = 1, 100000 do pcall(type, i) load('return 1') end")));
+}
+
 // Lua runs a message handler, and the to-be-closed variables of a coroutine
 // killed by an error, with hooks off when the watchdog raised the error: each
 // of these must still end.
@@ -202,6 +226,18 @@ TEST_F(ScriptGuards, GuardedCallsAnswerAsLuasOwn) {
     pcall(coroutine.wrap(function() local c <close> = setmetatable({}, {__close = function() closedInWrap[1] = true end}) error('e') end))
     add(closedInWrap[1])
     add(pcall(coroutine.close, coroutine.running()))
+    add(pcall(error, 'plain'))
+    add(type(select(2, pcall(error, {}))))
+    add(pcall(function(a, b) return a, b end, 1, 2))
+    add(pcall(pcall))
+    add(pcall(coroutine.resume))
+    add(pcall(coroutine.resume, 3))
+    add(coroutine.resume(coroutine.create(function(a) error(a, 0) end), 'r'))
+    add(coroutine.resume(coroutine.create(function(a) return a * 2 end), 4))
+    add(load('x ='))
+    add(type(load('return 1')))
+    local function deep(n) if n == 0 then return 0 end local ok, v = pcall(deep, n - 1) return ok and v + 1 end
+    add(deep(150))
     return table.concat(out, ',')
   )";
   lua_State* plain = luaL_newstate();
@@ -212,10 +248,13 @@ TEST_F(ScriptGuards, GuardedCallsAnswerAsLuasOwn) {
   lua_close(plain);
   EXPECT_EQ(Eval(*m_lua, probe), expected);
 
-  // A script may still suspend itself inside xpcall.
-  ASSERT_TRUE(m_lua->RunScript(Write("nap.lua", "ok = xpcall(function() coroutine.yield() woke = true end, print)")));
+  // A script may still suspend itself inside xpcall and pcall.
+  ASSERT_TRUE(m_lua->RunScript(Write("nap.lua", "ok = xpcall(function() coroutine.yield() woke = true end, print)\n"
+                                                "ok2 = pcall(function() coroutine.yield() woke2 = true end)")));
   m_lua->ResumeScript(0);
-  EXPECT_EQ(Eval(*m_lua, "return tostring(woke) .. tostring(ok)"), "truetrue");
+  m_lua->ResumeScript(0);
+  EXPECT_EQ(Eval(*m_lua, "return tostring(woke) .. tostring(ok) .. tostring(woke2) .. tostring(ok2)"),
+            "truetruetruetrue");
 }
 
 }  // namespace

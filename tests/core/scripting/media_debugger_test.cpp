@@ -20,7 +20,7 @@ TEST(VelvMediaAndDebugger, OnAStandInWithoutAMachine) {
   FakeHost host;
   std::unique_ptr<LuaInterface> lua = LuaInterface::Create(host.Self());
   EXPECT_EQ(RunCases(*lua,
-                     {{"velv.get_last_spool_result()", "19"},
+                     {{"velv.get_last_spool_result()", "19,"},
                       {"velv.spool(5)", "19"},
                       {"velv.is_spooling(), velv.may_spool(), velv.is_ready_to_spool_line()",
                        "false,false,false"},

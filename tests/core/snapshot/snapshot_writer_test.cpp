@@ -73,11 +73,12 @@ TEST(SnapshotWriterBase, FailedSaveReportsAndLeavesNoFile) {
 
   const auto underFile = dir / "plain" / "x.szx";
   EXPECT_EQ(writer.SaveToFile(underFile), Status::error_saving_file);
-  EXPECT_TRUE(log.Has(2, "[SNPW] Unable to open for writing: \"" + underFile.string() + "\""));
+  EXPECT_TRUE(log.Has(2, "[SNPW] Unable to open for writing: \"" + underFile.string() + "\": \"" +
+                             (dir / "plain").string() + "\" is not a folder"));
   EXPECT_FALSE(std::filesystem::exists(underFile));
 
   EXPECT_EQ(writer.SaveToFile("/dev/full"), Status::error_saving_file);
-  EXPECT_TRUE(log.Has(2, "[SNPW] Unable to write snapshot to: \"/dev/full\""));
+  EXPECT_TRUE(log.Has(2, "[SNPW] Unable to write snapshot to: \"/dev/full\": the disk is full"));
   // Nothing half-written is left beside the plain file.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                           std::filesystem::directory_iterator()),

@@ -351,7 +351,7 @@ TEST(DiskImageFormat, Geometries) {
   const Case cases[] = {
       {1, 40, false, false, Status::ok, 40, 9},
       {2, 80, false, false, Status::ok, 160, 18},
-      {2, 40, false, false, Status::unsupported, 1, 0},
+      {2, 40, false, false, Status::ok, 80, 18},  // a new disk's geometry
       {1, 80, false, false, Status::unsupported, 1, 0},
       {1, 40, true, false, Status::locked, 1, 0},
       {1, 40, false, true, Status::read_only, 1, 0},

@@ -70,7 +70,6 @@ TEST(TapeRecordTest, EntryPointsBuildTheBlocksOfEachMachine) {
     ASSERT_EQ(rig.deck.ToggleRecording(), Status::ok);
     EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::recording);
     EXPECT_TRUE(rig.deck.HasTape());
-    EXPECT_FALSE(rig.deck.RecordJupiterSave(m, 0x4000, 0, false)) << "a length of 0";
     rig.host.events.clear();
 
     switch (c.model) {
@@ -83,6 +82,9 @@ TEST(TapeRecordTest, EntryPointsBuildTheBlocksOfEachMachine) {
         EXPECT_EQ(rig.deck.GetBlocks()[1].Payload<B::JupiterTAPBlock>().data,
                   (Bytes{0x55, m.ReadByte(0), static_cast<uint8_t>(0x55 ^ m.ReadByte(0))}));
         EXPECT_EQ(rig.deck.GetBlocks()[1].Payload<B::JupiterTAPBlock>().isDataBlock, 1u);
+        // An empty data block is its checksum alone.
+        ASSERT_TRUE(rig.deck.RecordJupiterSave(m, 0x4000, 0, true));
+        EXPECT_EQ(rig.deck.GetBlocks()[2].Payload<B::JupiterTAPBlock>().data, (Bytes{0x00}));
         break;
       case Model::zx80:
         ASSERT_TRUE(rig.deck.RecordZX80Save(m, 3));
@@ -100,6 +102,9 @@ TEST(TapeRecordTest, EntryPointsBuildTheBlocksOfEachMachine) {
         EXPECT_EQ(rig.deck.GetBlocks()[0].Payload<B::TAPBlock>().data, (Bytes{0x00, 0x10, 0x11, 0x01}));
         EXPECT_EQ(rig.deck.GetBlocks()[1].Payload<B::TAPBlock>().data, (Bytes{0xFF, 0x12, 0xED}));
         EXPECT_FALSE(rig.deck.GetBlocks()[1].checksumError);
+        // The data of an empty program: its flag and checksum alone.
+        ASSERT_TRUE(rig.deck.RecordSpectrumSave(m, 0x4000, 0, true));
+        EXPECT_EQ(rig.deck.GetBlocks()[2].Payload<B::TAPBlock>().data, (Bytes{0xFF, 0xFF}));
         break;
     }
     const CassetteBlock& last = rig.deck.GetBlocks().back();

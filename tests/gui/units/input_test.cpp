@@ -151,11 +151,17 @@ TEST(UserMessagesTest, LinesAndLog) {
   EXPECT_TRUE(SplitMessageLines("").empty());
   Config::Get().edition = edition::kWindowed;
   velvtest::LogCapture log({"[GUI ] "});
+  // Each line is said as what the message is: a warning as a warning, an
+  // error as an error.
   LogUM({"first\nsecond", MessageStyle::warning, 0});
+  LogUM({"third", MessageStyle::error, 0});
+  LogUM({"fourth", MessageStyle::info, 0});
   const auto lines = log.Lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("[GUI ] Info: first"), std::string::npos);
-  EXPECT_NE(lines[1].find("[GUI ]       second"), std::string::npos);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("[GUI ] Warning: first"), std::string::npos);
+  EXPECT_NE(lines[1].find("[GUI ]          second"), std::string::npos);
+  EXPECT_NE(lines[2].find("[GUI ] Error: third"), std::string::npos);
+  EXPECT_NE(lines[3].find("[GUI ] Info: fourth"), std::string::npos);
 }
 
 // The console program links no windowing or sound library.

@@ -278,6 +278,41 @@ TEST_F(FileCommandsTest, RecentSubmenusMoveCopyAndDropEntries) {
   list.Clear();
 }
 
+// A file that is not there is said to be missing, in a box named by the
+// kind of file it is (a cartridge is no snapshot).
+TEST_F(FileCommandsTest, AMissingFileIsSaidToBeMissingByItsKind) {
+  MainWin* w = s_window;
+  const struct {
+    RecentList Config::*list;
+    int command;  // the first entry of its recent submenu
+    const char* name;
+    const char* kind;
+    const char* caption;
+  } cases[] = {
+      {&Config::recent_microdrives, 16428, "gone.mdr", "Microdrive cartridge", "Load Cartridge"},
+      {&Config::recent_tapes, 16408, "gone.tzx", "tape", "Load Tape"},
+      {&Config::recent_disks, 16418, "gone.dsk", "disk image", "Load Disk"},
+      {&Config::recent_snapshots, 16388, "gone.z80", "snapshot", "Load Snapshot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path missing = dir / c.name;
+    RecentList& list = Config::Get().*c.list;
+    list.Clear();
+    list.Add(missing);
+    OpenAndCloseMenus(w);
+    DialogScript script;
+    script.Expect(std::string("There was an error loading the ") + c.kind + "\n\r" + missing.string() +
+                      "\n\r\n\rThe file does not exist\n\r",
+                  wxID_OK);
+    PostCommand(w, c.command);
+    EXPECT_TRUE(script.AllAnswered());
+    ASSERT_EQ(script.Titles().size(), 1u);
+    EXPECT_EQ(script.Titles()[0], c.caption);
+    list.Clear();
+  }
+}
+
 TEST_F(FileCommandsTest, AnRzxRecordingInProgressRefusesLoads) {
   MainWin* w = s_window;
   const fs::path snap = dir / "r.szx";

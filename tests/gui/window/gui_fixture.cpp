@@ -303,6 +303,7 @@ int DialogScript::Enter(wxDialog* dialog) {
     text = dialog->GetTitle().utf8_string();
   }
   m_shown.push_back(text);
+  m_titles.push_back(dialog->GetTitle().utf8_string());
   if (m_expected.empty() || text.find(m_expected.front().text) == std::string::npos) {
     ADD_FAILURE() << "Unexpected dialog: " << text;
     return wxID_CANCEL;

@@ -81,6 +81,8 @@ class DialogScript : public wxModalDialogHook {
   void ExpectFile(const std::string& text, const std::string& path);
   bool AllAnswered() const { return m_expected.empty(); }
   const std::vector<std::string>& Shown() const { return m_shown; }
+  // The titles of the dialogs shown, in the same order.
+  const std::vector<std::string>& Titles() const { return m_titles; }
 
  protected:
   int Enter(wxDialog* dialog) override;
@@ -94,6 +96,7 @@ class DialogScript : public wxModalDialogHook {
   };
   std::deque<Answer> m_expected;
   std::vector<std::string> m_shown;
+  std::vector<std::string> m_titles;
 };
 
 // Shows the dialog modally and runs the script inside its modal loop; a

@@ -153,7 +153,8 @@ TEST_F(LifecycleTest, UserMessagesOneAfterAnotherOrOnlyLogged) {
   config.ShowInformationBarMessages = false;
   velvtest::LogCapture log({"[GUI ] "});
   m_window->Host().AddMessageForUser("a\r\nb", MessageStyle::warning, 0);
-  EXPECT_TRUE(WaitFor([&] { return log.Count("Info: a") == 1 && log.Count("      b") == 1; }, 5));
+  // Said as what it is: a warning.
+  EXPECT_TRUE(WaitFor([&] { return log.Count("Warning: a") == 1 && log.Count("         b") == 1; }, 5));
   EXPECT_FALSE(m_window->IsInfoBarShown());
   config.ShowInformationBarMessages = true;
 }

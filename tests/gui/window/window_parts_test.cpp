@@ -162,8 +162,8 @@ class LinesSeen : public VelvyLogEmitter {
 
 // The sound output cannot open at the start (SDL's file output into a
 // folder that is not there): View, Messages shows that failure among the
-// start's lines, each time it opens; what was logged after the start, before
-// the window opened, it does not show.
+// start's lines, each time it opens, and what was logged after the start,
+// before the window opened, after them.
 TEST_F(WindowKeysTest, TheMessagesWindowShowsTheStartAfterASoundFailure) {
   Config& config = Config::Get();
   config.ShowLogOnStartup = false;
@@ -186,9 +186,7 @@ TEST_F(WindowKeysTest, TheMessagesWindowShowsTheStartAfterASoundFailure) {
   unsetenv("SDL_DISKAUDIOFILE");
   VelvyLog::Get().RemoveEmitter(watcher);
   ASSERT_TRUE(failed);
-  // The start-up's last lines come on their own after the failure, with
-  // nothing to wait for: a time, before the marker that must not show.
-  Pump(200);
+  // The failure is logged by the idle pass that ends the start-up.
   VelvyLog::Get().Log(0, "[TEST] after the start");
 
   for (int opening = 0; opening < 2; ++opening) {
@@ -201,9 +199,8 @@ TEST_F(WindowKeysTest, TheMessagesWindowShowsTheStartAfterASoundFailure) {
     auto* view = dynamic_cast<wxTextCtrl*>(window->FindWindow(log_form_id::kMessages));
     ASSERT_NE(view, nullptr);
     const auto text = [view] { return view->GetValue().utf8_string(); };
-    EXPECT_TRUE(WaitFor([&] { return text().find("Unable to open the sound output") != std::string::npos; }, 5))
-        << text();
-    EXPECT_EQ(text().find("after the start"), std::string::npos) << text();
+    EXPECT_TRUE(WaitFor([&] { return text().find("after the start") != std::string::npos; }, 5)) << text();
+    EXPECT_LT(text().find("Unable to open the sound output"), text().find("after the start")) << text();
     w->CloseToolWindow(ToolWindowId::LogWindow);
     EXPECT_TRUE(WaitFor([&] { return w->GetToolWindow(ToolWindowId::LogWindow) == nullptr; }, 10,
                         "the messages window closed"));

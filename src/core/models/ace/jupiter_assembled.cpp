@@ -157,7 +157,7 @@ Status Jupiter::CreateTapeFromAssembledPages(const AssembledProgram& program) {
   const Status built =
       BuildJupiterTapeImage(type, file, program.outputTape.filename().string(), image);
   if (built != Status::ok) return built;
-  const Status written = utils::WriteFileBytes(program.outputTape, image);
+  const Status written = utils::WriteFileBytes(program.outputTape, image, utils::ReplacementKind{"tape image"});
   if (written == Status::ok) m_context.AddRecentFile(program.outputTape);
   return written;
 }

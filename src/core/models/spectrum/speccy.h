@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/basic/basic_listing.h"
+#include "core/basic/spectrum_texts.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine.h"
 #include "core/machine/assembled_pages.h"
@@ -140,6 +141,8 @@ class Speccy : public Machine, public SpeccyBus {
   // BASIC text as the keys that type it: a keyword as its own key on the
   // Sinclair ROMs, letter by letter on a ROM that takes keywords spelled out.
   Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override;
+  // Through the program area of the 48K ROM's system variables.
+  Status ReadStoredBASICLine(uint32_t number, std::vector<uint8_t>& codes) const override;
   // Whether the machine's 48K BASIC ROM takes keywords spelled out (as the
   // free OpenSE BASIC does) rather than one key per keyword: true when the
   // ROM lacks the Sinclair keyword table at its usual place.
@@ -236,6 +239,9 @@ class Speccy : public Machine, public SpeccyBus {
   SpecZ80& GetProcessor() { return m_z80; }
 
  protected:
+  // Fills the request with the keys that type the text for that kind of
+  // editor, the codes it stands for and the line it makes.
+  Status TypeSpectrumText(const std::string& text, SpectrumEditor editor, KeyboardAssistRequest& request) const;
   // The beeper for the FilteredBeeper setting, the 128K's AY, the processor
   // and display set-up and the frame events.
   virtual void CreateAudioDevices();

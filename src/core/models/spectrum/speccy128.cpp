@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/foundations/formatting.h"
@@ -455,14 +454,8 @@ int32_t Speccy128::GetEditorState(std::optional<int32_t>& errorCode) const {
 
 Status Speccy128::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
   if (IsLocked()) return Speccy::TextToKeystrokes(text, request);
-  std::vector<uint8_t> tokens;
-  const Model model = static_cast<Model>(GetModel());
-  const Status tokenised = TokeniseBASIC(text, tokens, model);
-  if (tokenised != Status::ok) return tokenised;
-  const CharacterTable* table = GetCharacterTable(model);
-  request.text = table ? ZXBytesToText(*table, memview(tokens)) : std::string("<not supported>");
-  const std::vector<uint8_t> spelled(request.text.begin(), request.text.end());
-  return ZXBytesToKeystrokes(spelled, request.keys, request.sendEnter);
+  // The 128's editor reads keywords spelled out.
+  return TypeSpectrumText(text, SpectrumEditor::spelled_keywords, request);
 }
 
 int32_t Speccy128::GetKeyHoldCount() const {

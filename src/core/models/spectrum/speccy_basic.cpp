@@ -8,7 +8,7 @@
 #include <iterator>
 #include <memory>
 
-#include "core/basic/basic_tokeniser.h"
+#include "core/basic/basic_listing.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/foundations/data_source.h"
@@ -111,19 +111,45 @@ bool Speccy::TakesSpelledKeywords() const {
 }
 
 Status Speccy::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
-  std::vector<uint8_t> bytes;
-  if (TakesSpelledKeywords()) {
-    // Every character is typed as it stands; the ROM reads the keywords.
-    bytes.assign(text.begin(), text.end());
-    const Status converted = ZXBytesToKeystrokes(bytes, request.keys, request.sendEnter);
-    request.text = text;
-    return converted;
+  // A ROM that takes keywords spelled out is given them so; the Sinclair
+  // ROM a key each.
+  return TypeSpectrumText(text, TakesSpelledKeywords() ? SpectrumEditor::spelled_keywords
+                                                       : SpectrumEditor::keyword_keys,
+                          request);
+}
+
+Status Speccy::TypeSpectrumText(const std::string& text, SpectrumEditor editor,
+                                KeyboardAssistRequest& request) const {
+  const Model model = static_cast<Model>(GetModel());
+  SpectrumTypedText typed;
+  const Status status = SpectrumTextToKeys(text, model, editor, request.sendEnter, typed);
+  request.keys = std::move(typed.keys);
+  request.lineNumber = typed.lineNumber;
+  request.lineCodes = std::move(typed.lineCodes);
+  request.problem = std::move(typed.problem);
+  const CharacterTable* table = GetCharacterTable(model);
+  request.text = table ? ZXBytesToText(*table, memview(typed.codes)) : text;
+  return status;
+}
+
+Status Speccy::ReadStoredBASICLine(uint32_t number, std::vector<uint8_t>& codes) const {
+  codes.clear();
+  const uint16_t prog = ReadWord(kProg);
+  const uint16_t vars = ReadWord(kVars);
+  if (prog < kBASICAreaStart || vars < prog) return Status::bad_param;
+  for (uint32_t at = prog; at + 4 <= vars;) {
+    const uint32_t lineNumber = static_cast<uint32_t>(ReadByte(static_cast<uint16_t>(at)) << 8 |
+                                                      ReadByte(static_cast<uint16_t>(at + 1)));
+    const uint32_t length = ReadWord(static_cast<uint16_t>(at + 2));
+    if (lineNumber > number || length == 0 || at + 4 + length > vars) break;
+    if (lineNumber == number) {
+      const std::vector<uint8_t> content = Memory().ReadMemoryBlock(static_cast<uint16_t>(at + 4), length - 1);
+      codes = WithoutHiddenNumbers(memview(content), *GetSpectrumCharacterTable(), kNumberPrefix);
+      return Status::ok;
+    }
+    at += 4 + length;
   }
-  const Status tokenised = TokeniseBASIC(text, bytes, static_cast<Model>(GetModel()));
-  if (tokenised != Status::ok) return tokenised;
-  const Status converted = ZXBytesToKeystrokes(bytes, request.keys, request.sendEnter);
-  request.text = ZXBytesToText(*GetSpectrumCharacterTable(), memview(bytes));
-  return converted;
+  return Status::not_found;
 }
 
 int32_t Speccy::GetKeyHoldCount() const {

@@ -229,7 +229,7 @@ Status Speccy::CreateTapeFromAssembledPages(const AssembledProgram& program) {
     return Status::bad_param;
   }
 
-  const Status written = utils::WriteFileBytes(program.outputTape, image);
+  const Status written = utils::WriteFileBytes(program.outputTape, image, utils::ReplacementKind{"tape image"});
   if (written == Status::ok) m_context.AddRecentFile(program.outputTape);
   return written;
 }

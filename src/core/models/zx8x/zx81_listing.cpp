@@ -268,7 +268,7 @@ Status ZX81::CreateTapeFromAssembledPages(const AssembledProgram& program) {
 namespace {
 
 Status WriteImage(TapeContext& tapes, const std::filesystem::path& path, const std::vector<uint8_t>& image) {
-  const Status written = utils::WriteFileBytes(path, image);
+  const Status written = utils::WriteFileBytes(path, image, utils::ReplacementKind{"tape image"});
   if (written == Status::ok) tapes.AddRecentFile(path);
   return written;
 }

@@ -431,11 +431,8 @@ TEST_F(Speccy128Test, ReadyForAKeyOnlyWithNoKeyUnread) {
 TEST_F(Speccy128Test, KeysFromTextSpellKeywordsOutUnlessLocked) {
   KeyboardAssistRequest spelled;
   ASSERT_EQ(m->TextToKeystrokes("PRINT 1", spelled), Status::ok);
-  std::vector<uint16_t> letters;
-  const std::string text = "PRINT 1";
-  ASSERT_EQ(ZXBytesToKeystrokes(std::vector<uint8_t>(text.begin(), text.end()), letters, false),
-            Status::ok);
-  EXPECT_EQ(spelled.keys, letters);
+  // P, R, I, N, T with Caps Shift, a blank and the 1.
+  EXPECT_EQ(spelled.keys, (std::vector<uint16_t>{0x2722, 0x270D, 0x2712, 0x2708, 0x2705, 0xFF20, 0xFF24}));
 
   // The menu keys become cursor down, ENTER and cursor right.
   KeyboardAssistRequest menu;

@@ -1,7 +1,7 @@
 // The floppy disk window on a real +3: inserting a disk, the sector map's
 // boxes on screen, the questions of Eject and Revert, the error boxes of a
-// failed save, Save As, the recent list after a failed load, and the
-// create-disk dialog's choices.
+// failed save, Save As, the recent list after a failed load, the
+// create-disk dialog's choices and formatting the disk it makes.
 
 #include <gtest/gtest.h>
 
@@ -344,6 +344,64 @@ TEST_F(DiskControlTest, MapGeometryOfANewSingleSidedDisk) {
   const wxImage drawn = bitmap.ConvertToImage();
   EXPECT_GT(drawn.GetRed(6, 6), 200);
   EXPECT_LT(drawn.GetGreen(6, 6), 120);
+}
+
+// Presses Create in each create-disk dialog shown while it lives, leaving
+// its choices as they open.
+class PressCreate : public wxModalDialogHook {
+ public:
+  PressCreate() { Register(); }
+  ~PressCreate() override { Unregister(); }
+  int pressed = 0;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* create = dynamic_cast<CreateDiskDlg*>(dialog);
+    if (create == nullptr) {
+      ADD_FAILURE() << "Unexpected dialog: " << dialog->GetTitle();
+      return wxID_CANCEL;
+    }
+    create->CallAfter([this, create] {
+      wxCommandEvent click(wxEVT_BUTTON, floppy_form_id::kCreate);
+      create->ProcessWindowEvent(click);
+      ++pressed;
+    });
+    return wxID_NONE;  // the dialog shows
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// The disk New makes with the dialog's choices as they open (two sides of
+// 40 tracks, formatted) is formatted again by Format Disk: every sector
+// blank once more.
+TEST_F(DiskControlTest, FormatDiskFormatsTheDiskNewMakes) {
+  {
+    PressCreate create;
+    PostCommand(win, wxID_NEW);
+    EXPECT_EQ(create.pressed, 1);
+  }
+  ASSERT_TRUE(WithDisk([](DiskImage& d) { return d.inserted && d.sides == 2 && d.tracks == 40; }));
+  WithDisk([](DiskImage& d) {
+    d.trackList.at(5).sectors.at(3).data.at(0) = 0x12;
+    return 0;
+  });
+  {
+    // A new disk is unsaved: Format asks first, and fails no more.
+    DialogScript script;
+    script.Expect("discard the changes made to the disk image", wxID_YES);
+    PostCommand(win, floppy_form_id::kFormatDisk);
+    EXPECT_TRUE(script.AllAnswered());
+    EXPECT_EQ(script.Shown().size(), 1u);
+  }
+  WithDisk([](DiskImage& d) {
+    EXPECT_EQ(d.sides, 2);
+    EXPECT_EQ(d.tracks, 40);
+    EXPECT_EQ(d.trackList.size(), 80u);
+    for (const DiskTrack& t : d.trackList) {
+      ASSERT_EQ(t.sectors.size(), 18u);
+      for (const DiskSector& sector : t.sectors) EXPECT_EQ(sector.data, std::vector<uint8_t>(512, 0xE5));
+    }
+  });
 }
 
 // The create dialog's choices, as Create leaves them in the caller's flags.

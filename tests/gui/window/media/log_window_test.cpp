@@ -311,7 +311,8 @@ TEST_F(MessagesWindowTest, RunsTypedLuaCommandsInTheMainHost) {
 }
 
 // Closing leaves the hub: the emitter is gone and the main window forgets
-// the window; reopening starts empty.
+// the window; reopened, it shows the program's history of lines afresh, and
+// what the closed window had queued never reaches it besides.
 TEST_F(MessagesWindowTest, ClosingRemovesItsEmitter) {
   const std::size_t before = VelvyLog::Get().EmitterCount();
   LogWindow* window = Open();
@@ -327,7 +328,10 @@ TEST_F(MessagesWindowTest, ClosingRemovesItsEmitter) {
   ASSERT_NE(window, nullptr);
   RunPendingEvents();
   window->FlushPending();  // what reached the window shows now
-  EXPECT_FALSE(Shows(window, "queued and never shown"));
+  const std::string text = View(window)->GetValue().utf8_string();
+  const std::size_t first = text.find("queued and never shown");
+  EXPECT_EQ(first == std::string::npos ? first : text.find("queued and never shown", first + 1), std::string::npos)
+      << text;
 }
 
 // With the hub full, the window logs that it has no emitter and stays

@@ -18,6 +18,7 @@
 #include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
@@ -455,10 +456,26 @@ TEST_F(MicrodriveTest, WithoutAnInterfaceTheListEmptiesAndCommandsAreOff) {
   auto* tools = FindChild<wxToolBar>(win);
   ASSERT_NE(tools, nullptr);
   EXPECT_FALSE(tools->IsEnabled());
+  // Each tool looks as it works: New and Open too, and their menu items.
+  EXPECT_FALSE(tools->GetToolEnabled(wxID_NEW));
+  EXPECT_FALSE(tools->GetToolEnabled(wxID_OPEN));
+  wxMenu* file = win->GetMenuBar()->GetMenu(0);
+  wxMenuEvent opened(wxEVT_MENU_OPEN, 0, file);
+  win->ProcessWindowEvent(opened);
+  EXPECT_FALSE(file->IsEnabled(wxID_NEW));
+  EXPECT_FALSE(file->IsEnabled(wxID_OPEN));
   EXPECT_TRUE(win->GetStatusBar()->GetStatusText(0).empty());
   // Commands quietly do nothing.
   PostCommand(win, wxID_OPEN);
   PostCommand(win, microdrive_form_id::kEjectCartridge);
+  // The interface back, they work again.
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_TRUE(guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true, 2));
+  }
+  ASSERT_TRUE(WaitFor([&] { return list->GetItemCount() == 2; }, 5));
+  EXPECT_TRUE(tools->GetToolEnabled(wxID_NEW));
+  EXPECT_TRUE(tools->GetToolEnabled(wxID_OPEN));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_spooler.h"
 #include "core/tape/tape_deck.h"
 #include "../gui_fixture.h"
 #include "layouts/tape_browser_form.h"
@@ -105,6 +106,70 @@ class TapeBrowserTest : public ::testing::Test {
   }
   void SelectRow(long row) {
     m_win->BlockList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+
+  // Records the ROM's SAVE of the program typed as lines: the tape's
+  // blocks, the header first.
+  std::vector<B::Bytes> RecordSave(const std::vector<std::string>& program, const std::string& name) {
+    // As fast as the machine goes: the boot, the typing and the ROM's save.
+    {
+      HostGuard guard(*m_main->Runner());
+      guard.Host().SetThrottle(false);
+    }
+    EXPECT_TRUE(WaitFor([&] { return m_main->Host().GetStatus().frameCount > 150; }, 60));
+    m_win->ToolBar()->ToggleTool(id::kRecord, true);
+    Command(id::kRecord, 1);
+    EXPECT_TRUE(WaitFor([&] { return Status(0) == "Recording"; }, 5));
+    EXPECT_EQ(m_win->GetTitle(), "Tape Browser - <Untitled Image>");
+    EXPECT_EQ(Status(1), "No Blocks");
+    EXPECT_TRUE(m_win->ToolBar()->GetToolState(id::kRecord));
+    EXPECT_FALSE(m_win->ToolBar()->GetToolEnabled(id::kPlay));
+    EXPECT_FALSE(MenuEnabled("File", wxID_SAVEAS));
+
+    const auto screenShows = [&](const std::string& text) {
+      HostGuard guard(*m_main->Runner());
+      std::vector<std::string> lines;
+      guard.Host().GetMachine()->ScreenToText(lines);
+      for (const std::string& line : lines) {
+        if (line.find(text) != std::string::npos) return true;
+      }
+      return false;
+    };
+    {
+      HostGuard guard(*m_main->Runner());
+      Machine& machine = *guard.Host().GetMachine();
+      for (const std::string& line : program) {
+        EXPECT_EQ(machine.Spooler().QueueKeyboardAssist(line, true), Status::ok);
+      }
+      EXPECT_EQ(machine.Spooler().QueueKeyboardAssist("SAVE \"" + name + "\"", true), Status::ok);
+    }
+    if (!WaitFor([&] { return screenShows("Start tape"); }, 30)) {
+      ADD_FAILURE() << "the ROM never asked to start the tape";
+      return {};
+    }
+    {
+      HostGuard guard(*m_main->Runner());
+      EXPECT_EQ(guard.Host().GetMachine()->Spooler().QueueKeyboardAssist("", true), Status::ok);
+    }
+    if (!WaitFor([&] { return m_win->BlockList()->GetItemCount() == 2; }, 30)) {
+      ADD_FAILURE() << "the save did not make two blocks";
+      return {};
+    }
+    EXPECT_TRUE(Cell(0, 1).Contains(name)) << Cell(0, 1);
+    EXPECT_TRUE(WaitFor([&] { return m_win->GetTitle().EndsWith("*"); }, 5));
+    EXPECT_TRUE(m_win->ToolBar()->GetToolEnabled(wxID_SAVE));
+    EXPECT_TRUE(MenuEnabled("File", wxID_SAVEAS));
+    const std::vector<B::Bytes> recorded = WithDeck([](TapeDeck& deck) {
+      std::vector<B::Bytes> bytes;
+      for (const CassetteBlock& block : deck.GetBlocks()) bytes.push_back(*block.GetDataBytes());
+      return bytes;
+    });
+    EXPECT_EQ(recorded.size(), 2u);
+    if (recorded.size() == 2) {
+      EXPECT_EQ(recorded[0][0], 0x00);
+      EXPECT_EQ(recorded[1][0], 0xFF);
+    }
+    return recorded;
   }
 
   MainWin* m_main = nullptr;
@@ -234,55 +299,8 @@ TEST_F(TapeBrowserTest, PlayingSelectsTheCurrentBlockAndShowsItsProgress) {
 }
 
 TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack) {
-  // As fast as the machine goes: the boot, the typing and the ROM's save.
-  {
-    HostGuard guard(*m_main->Runner());
-    guard.Host().SetThrottle(false);
-  }
-  ASSERT_TRUE(WaitFor([&] { return m_main->Host().GetStatus().frameCount > 150; }, 60));
-  m_win->ToolBar()->ToggleTool(id::kRecord, true);
-  Command(id::kRecord, 1);
-  EXPECT_TRUE(WaitFor([&] { return Status(0) == "Recording"; }, 5));
-  EXPECT_EQ(m_win->GetTitle(), "Tape Browser - <Untitled Image>");
-  EXPECT_EQ(Status(1), "No Blocks");
-  EXPECT_TRUE(m_win->ToolBar()->GetToolState(id::kRecord));
-  EXPECT_FALSE(m_win->ToolBar()->GetToolEnabled(id::kPlay));
-  EXPECT_FALSE(MenuEnabled("File", wxID_SAVEAS));
-
-  const auto screenShows = [&](const std::string& text) {
-    HostGuard guard(*m_main->Runner());
-    std::vector<std::string> lines;
-    guard.Host().GetMachine()->ScreenToText(lines);
-    for (const std::string& line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  };
-  {
-    HostGuard guard(*m_main->Runner());
-    Machine& machine = *guard.Host().GetMachine();
-    ASSERT_EQ(guard.Host().QueueKeyboardAssist(machine, "10 REM tape", true), Status::ok);
-    ASSERT_EQ(guard.Host().QueueKeyboardAssist(machine, "SAVE \"prog\"", true), Status::ok);
-  }
-  ASSERT_TRUE(WaitFor([&] { return screenShows("Start tape"); }, 30));
-  {
-    HostGuard guard(*m_main->Runner());
-    ASSERT_EQ(guard.Host().QueueKeyboardAssist(*guard.Host().GetMachine(), "", true), Status::ok);
-  }
-  ASSERT_TRUE(WaitFor([&] { return m_win->BlockList()->GetItemCount() == 2; }, 30));
-  EXPECT_TRUE(Cell(0, 1).Contains("prog")) << Cell(0, 1);
-  EXPECT_TRUE(WaitFor([&] { return m_win->GetTitle().EndsWith("*"); }, 5));
-  EXPECT_TRUE(m_win->ToolBar()->GetToolEnabled(wxID_SAVE));
-  EXPECT_TRUE(MenuEnabled("File", wxID_SAVEAS));
-  const std::vector<B::Bytes> recorded = WithDeck([](TapeDeck& deck) {
-    std::vector<B::Bytes> bytes;
-    for (const CassetteBlock& block : deck.GetBlocks()) bytes.push_back(*block.GetDataBytes());
-    return bytes;
-  });
+  const std::vector<B::Bytes> recorded = RecordSave({"10 REM tape"}, "prog");
   ASSERT_EQ(recorded.size(), 2u);
-  EXPECT_EQ(recorded[0][0], 0x00);
-  EXPECT_EQ(recorded[1][0], 0xFF);
-
   const fs::path file = velvtest::MakeTempDir("tapebrowser") / "recorded.tap";
   {
     DialogScript script;
@@ -316,6 +334,32 @@ TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack
       EXPECT_EQ(deck.GetBlocks()[i].type, CassetteBlockType::zx_spectrum);
       EXPECT_EQ(*deck.GetBlocks()[i].GetDataBytes(), recorded[i]);
     }
+  });
+}
+
+// The save of an empty program is a header and a data block of the flag and
+// checksum alone: both are recorded, and the saved tape loads back whole.
+TEST_F(TapeBrowserTest, AnEmptyProgramsSaveKeepsItsDataBlock) {
+  const std::vector<B::Bytes> recorded = RecordSave({}, "x");
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].size(), 19u);
+  EXPECT_EQ(recorded[1], (B::Bytes{0xFF, 0xFF}));
+  const fs::path file = velvtest::MakeTempDir("tapebrowser") / "empty.tap";
+  {
+    DialogScript script;
+    script.ExpectFile("Save Tape Image As", file.string());
+    Command(wxID_SAVEAS);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_EQ(velvtest::ReadFileBytes(file).size(), 2u + 19 + 2 + 2);
+  Command(id::kRecord, 0);
+  Command(id::kEject);
+  ASSERT_TRUE(WaitFor([&] { return m_win->BlockList()->GetItemCount() == 0; }, 5));
+  Load(file);
+  ASSERT_TRUE(WaitFor([&] { return m_win->BlockList()->GetItemCount() == 2; }, 5));
+  EXPECT_TRUE(Cell(0, 1).Contains("x")) << Cell(0, 1);
+  WithDeck([&](TapeDeck& deck) {
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(*deck.GetBlocks()[i].GetDataBytes(), recorded[i]);
   });
 }
 
