@@ -32,10 +32,17 @@
 # These counts move by about ten from run to run: Lua seeds its string
 # hashes afresh for each state (from the time and addresses), and where the
 # global velv lands in its table decides a step more or less in the look-up.
+# The cases gif and gifbusy count what an animated GIF recording (--recgif,
+# the factory settings: 25 frames a second, the border, both optimisations)
+# adds to a frame: the 48K idle at the BASIC prompt, whose picture does not
+# change (goal: the run with the recording at most 1.5 times the run
+# without), and a snapshot that changes every attribute every frame
+# (bench/scene_snapshots.py; goal: no more than the build before,
+# BASELINE); no peer records one.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 # Environment: CASES (default "start idle replay tape idle128 replay128
-# menu+3"; also zx81, ace, peek, poke, floor), FIRST and LAST (frames,
-# default 500 and 1500), CALLS, BASELINE, NO_PEER, FLOOR.
+# menu+3"; also zx81, ace, peek, poke, floor, gif, gifbusy), FIRST and LAST
+# (frames, default 500 and 1500), CALLS, BASELINE, NO_PEER, FLOOR.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
@@ -92,6 +99,9 @@ ours_idle128() { printf '%s\n' "$1" --machine 128k --quiet --timeout "-$2" --loa
 ours_menu3() { printf '%s\n' "$1" --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_zx81() { printf '%s\n' "$1" --machine zx81 --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_ace() { printf '%s\n' "$1" --machine ace --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_gif() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$work/run.lua" "--recgif=$work/rec.gif"; }
+ours_busy() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --prescript "velv.throttle(false)" --load "$work/busy.sna"; }
+ours_gifbusy() { ours_busy "$@"; printf '%s\n' "--recgif=$work/rec.gif"; }
 ours_replay() { printf '%s\n' "$1" --quiet --playrecording "$work/replay48-$2.rzx"; }
 ours_replay128() { printf '%s\n' "$1" --quiet --playrecording "$work/replay128-$2.rzx"; }
 peer_idle() { peer_command 48 "$2"; }
@@ -122,6 +132,18 @@ per_frame() {  # label, builder, program, [T-states per frame]
     'BEGIN { printf "%-26s %8.3f M instructions per frame", l, (b - a) / f / 1e6
              if (t > 0) printf ", %5.2f per T-state", (b - a) / f / t
              printf "\n" }'
+  PER_FRAME=$(((b - a) / (LAST - FIRST)))
+}
+
+# A recording's frames against the same run's without it: label, builder
+# without, builder with, program, goal text.
+recording_cost() {
+  local plain
+  per_frame "$1 without" "$2" "$4"
+  plain=$PER_FRAME
+  per_frame "$1 + --recgif" "$3" "$4"
+  awk -v p="$plain" -v r="$PER_FRAME" -v l="$1" -v g="$5" \
+    'BEGIN { printf "%-26s %8.3f M instructions per frame for the recording, %.2fx the run without it (%s)\n", l, (r - p) / 1e6, r / p, g }'
 }
 
 # One call of a script's loop: the loop of CALLS rounds less the same loop
@@ -171,6 +193,14 @@ for c in $CASES; do
       per_call "nop, Lua alone" 'velv.nop(16384)' "$FLOOR"
       per_call "peek, Lua alone" 'velv.peek(16384)' "$FLOOR"
       per_call "poke, Lua alone" 'velv.poke(32768, 7)' "$FLOOR" ;;
+    gif)
+      recording_cost "gif velvcon" ours_idle ours_gif "$VELVCON" "goal: at most 1.5x"
+      [ -z "$BASELINE" ] || recording_cost "gif baseline" ours_idle ours_gif "$BASELINE" "before" ;;
+    gifbusy)
+      python3 "$ROOT/bench/scene_snapshots.py" "$work/busy.sna" "$work/sprite.sna" ||
+        { echo "cannot measure: no busy snapshot" >&2; exit 1; }
+      recording_cost "gifbusy velvcon" ours_busy ours_gifbusy "$VELVCON" "goal: no more than before"
+      [ -z "$BASELINE" ] || recording_cost "gifbusy baseline" ours_busy ours_gifbusy "$BASELINE" "before" ;;
     zx81 | ace)
       per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;
