@@ -635,7 +635,9 @@ def build_set(node, work_dir):
     if node.compiler == "clang":
         args = [a for a in clang_args(unit.args) if a not in (unit.source, "-c")]
         node.path = header + ".pch"
-        extra = ["-Xclang", "-fno-pch-timestamp"]
+        # Templates the headers use are instantiated once, in the set, not
+        # again in each unit.
+        extra = ["-Xclang", "-fno-pch-timestamp", "-fpch-instantiate-templates"]
     else:
         args = [a for a in unit.args if a not in (unit.source, "-c")]
         node.path = header + ".gch"
@@ -685,6 +687,7 @@ def header_unit(header, host, work_dir):
 
 def prepare(build_dir, root, units, use_sets, jobs, only=None):
     """What to check (the units and the headers they reach), with their sets."""
+    planning = time.monotonic()
     scanner = Scanner(root)
     work_dir = os.path.join(build_dir, "include-check")
     reaches = {u.name: reach(scanner, u) for u in units.values()}
@@ -730,6 +733,7 @@ def prepare(build_dir, root, units, use_sets, jobs, only=None):
                 return total
 
             plans.append(GroupPlan(group, reaches, header_reach, weight))
+        TIMES["planning"] = time.monotonic() - planning
         # A set that fails to build (a header clang cannot take) is left out,
         # and its units take their next best, in at most a few rounds.
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
@@ -866,6 +870,7 @@ def main():
     shutil.rmtree(os.path.join(build_dir, "include-check", "sets"), ignore_errors=True)
     seconds = time.monotonic() - start
     if args.times:
+        print(f"check_includes: planning the sets took {TIMES['planning']:.0f} s")
         for kind in ("set build", "with a set", "plain"):
             print(f"check_includes: {kind}: {TIMES[kind + ' count']} compiles ({TIMES[kind + ' failed']} failed), "
                   f"{TIMES[kind]:.0f} processor seconds")
