@@ -1,13 +1,15 @@
 // Speed of the media side's per-frame work: rendering the display picture to
 // palette indices (without border, and with a border of many colour changes)
-// and adding one animated GIF frame. Prints microseconds per frame and how
-// many frames a second that allows against the emulation's 50.
+// and adding one animated GIF frame, of a picture that changed and of one
+// that did not. Prints microseconds per frame and how many frames a second
+// that allows against the emulation's 50.
 //
 // The picture is a fixed pseudo-random screen with every attribute in use,
 // so no path through the look-up table is favoured.
 // Usage: bench_display_render [frames]
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,10 +70,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int gifFrames = frames / 4 > 0 ? frames / 4 : 1;
+  // A picture that changes each frame (its attributes), and one that does not.
   Report("GIF frame, border", MicrosecondsPer(gifFrames, [&](int i) {
            d.flashPhase = (i & 16) != 0;
+           for (std::size_t row = 0; row < 192; ++row) d.screenCopy[row * MachineDisplay::kRowBytes + 32 + row % 32] ^= 0x09;
            gif.AddFrame(machine);
          }));
+  Report("GIF frame, repeated", MicrosecondsPer(gifFrames, [&](int) { gif.AddFrame(machine); }));
   gif.Finish();
   std::filesystem::remove(path);
   return 0;

@@ -18,6 +18,8 @@
 #      waits), "sprite" and "busy" (bench/scene_snapshots.py: a 16 x 8 pixel
 #      block, every attribute changing each frame), "demo" the saver's own
 #      package (texts moving over the picture every frame).
+#      with BEFORE=<an older Velvane2>, that build's full screen and test
+#      window as well, in the same rounds (its headless run beside ours);
 #      For every run: the processor time of all the process's threads as a
 #      share of one core over SECONDS (after SETTLE seconds of start-up),
 #      its wake-ups (voluntary context switches a second), the X server's
@@ -32,7 +34,7 @@
 # usage: bench/saver_run.sh [path/to/Velvane2 [SECONDS [ROUNDS]]]
 #   (default build/release/saver/Velvane2, 10 seconds, 3 rounds)
 # environment: CPU (the CPU to pin to, default 3), SETTLE (default 4),
-#   SCENES (default "still sprite busy demo"), VELV_SHARED.
+#   SCENES (default "still sprite busy demo"), BEFORE, VELV_SHARED.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SAVER="${1:-$ROOT/build/release/saver/Velvane2}"
@@ -41,6 +43,7 @@ ROUNDS=${3:-3}
 CPU=${CPU:-3}
 SETTLE=${SETTLE:-4}
 SCENES=${SCENES:-still sprite busy demo}
+BEFORE=${BEFORE:-}
 SHARED="${VELV_SHARED:-}"
 if [ -z "$SHARED" ]; then
   # The folder the optimised tree was configured with, else ../shared.
@@ -53,6 +56,10 @@ fail() { echo "saver_run: $*" >&2; exit 2; }
 source "$ROOT/bench/realtime_common.sh"
 [ -x "$SAVER" ] || fail "no program at $SAVER (build the release tree's Velvane2)"
 SAVER="$(cd "$(dirname "$SAVER")" && pwd)/$(basename "$SAVER")"
+if [ -n "$BEFORE" ]; then
+  [ -x "$BEFORE" ] || fail "no program at $BEFORE (BEFORE)"
+  BEFORE="$(cd "$(dirname "$BEFORE")" && pwd)/$(basename "$BEFORE")"
+fi
 [ -f "$SHARED/roms/48.rom" ] || fail "no ROMs under $SHARED/roms"
 for tool in Xvfb taskset fuse-sdl python3; do
   command -v "$tool" >/dev/null || fail "$tool missing"
@@ -70,6 +77,7 @@ trap cleanup EXIT
 
 echo "CPU: $(cpu_model), pinned to CPU $CPU"
 echo "Velvane2: $SAVER"
+[ -z "$BEFORE" ] || echo "before: $BEFORE"
 
 python3 "$ROOT/bench/scene_snapshots.py" "$work/busy.sna" "$work/sprite.sna"
 [ -s "$work/busy.sna" ] && [ -s "$work/sprite.sna" ] || fail "could not write the scenes' snapshots"
@@ -104,13 +112,19 @@ function Script_Start()
   while true do velv.Sleep(1) end
 end
 LUA
-t0=$(date +%s.%N)
-HOME=$work/headless/home XDG_CONFIG_HOME=$work/headless/config VELVANE_BASE=$work/headless/base \
-  XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
-  "$SAVER" --headless 3000 --dump "$work/out.png" 2>"$work/headless.log" || fail "the headless run failed"
-t1=$(date +%s.%N)
-grep -q 'Script loaded OK: "play.lua"' "$work/headless.log" || fail "the package did not play headless"
-awk -v a="$t0" -v b="$t1" 'BEGIN {t = b - a; printf "headless 3000 steps: %.2f s, %.1fx real time (goal >= 20x)\n", t, 60 / t}'
+headless() {  # PROGRAM LABEL
+  local t0 t1
+  t0=$(date +%s.%N)
+  HOME=$work/headless/home XDG_CONFIG_HOME=$work/headless/config VELVANE_BASE=$work/headless/base \
+    XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
+    "$1" --headless 3000 --dump "$work/out.png" 2>"$work/headless.log" || fail "the headless run ($2) failed"
+  t1=$(date +%s.%N)
+  grep -q 'Script loaded OK: "play.lua"' "$work/headless.log" || fail "the package did not play headless ($2)"
+  awk -v a="$t0" -v b="$t1" -v l="$2" \
+    'BEGIN {t = b - a; printf "headless 3000 steps%s: %.2f s, %.1fx real time (goal >= 20x)\n", l, t, 60 / t}'
+}
+headless "$SAVER" ""
+[ -z "$BEFORE" ] || headless "$BEFORE" ", before"
 
 # 2. At real speed: a server of two screens and one of one.
 start_xvfb "$work/display2" 1280x1024x24 1280x1024x24 || fail "the X server of two screens did not start"
@@ -136,16 +150,17 @@ start() {
          --graphics-filter 3x "${file[@]}" </dev/null >/dev/null 2>&1) &
     return
   fi
-  local mode=--fullscreen display=$x2display
+  local mode=--fullscreen display=$x2display program=$SAVER
   xpid=$x2pid
-  if [ "$name" = test ]; then
+  case $name in before-*) program=$BEFORE ;; esac
+  if [ "${name#before-}" = test ]; then
     mode=--test
     display=$x1display
     xpid=$x1pid
   fi
   (HOME=$work/$scene/home XDG_CONFIG_HOME=$work/$scene/config VELVANE_BASE=$work/$scene/base \
      XDG_RUNTIME_DIR=$work DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-     exec taskset -c "$CPU" "$SAVER" "$mode" </dev/null >/dev/null 2>"$work/$name-$scene.log") &
+     exec taskset -c "$CPU" "$program" "$mode" </dev/null >/dev/null 2>"$work/$name-$scene.log") &
 }
 
 stop() {  # the saver ends on SIGTERM; the peer is stopped outright
@@ -169,14 +184,23 @@ run() {
   echo "$MEASURED"
 }
 
-label() { case $1 in full) echo "full screen (1 of 2)" ;; test) echo "test window" ;; peer) echo "fuse-sdl full screen" ;; esac; }
+label() {
+  case $1 in
+    full) echo "full screen (1 of 2)" ;;
+    test) echo "test window" ;;
+    peer) echo "fuse-sdl full screen" ;;
+    before-full) echo "full screen, before" ;;
+    before-test) echo "test window, before" ;;
+  esac
+}
 
 echo "at real speed, ${SECONDS_RUN} s each, $ROUNDS rounds; sound to SDL's disk driver (paced as a device is)"
 [ -n "$SYSCALL_COUNTER" ] || echo "(system calls not counted: perf cannot count raw_syscalls:sys_enter here)"
 summary=()
 for scene in $SCENES; do
-  names=(full test peer)
-  [ "$scene" = demo ] && names=(full test)
+  names=(full test)
+  [ -z "$BEFORE" ] || names+=(before-full before-test)
+  [ "$scene" = demo ] || names+=(peer)
   echo "scene $scene (cpu% of one core / wake-ups a second / X server cpu% / system calls a second)"
   run_rounds "$scene" 26 "${names[@]}"
   for name in "${names[@]}"; do
@@ -188,5 +212,5 @@ for scene in $SCENES; do
       'BEGIN {printf "%-6s %-21s %6.2f%% of one core, X server %5.2f%%, %6.2f%% per screen with the X server, %4.0f wake-ups/s, %6s system calls/s", s, l, c, x, c + x, k, q}')")
   done
 done
-echo "medians (goal for Velvane2: <= 10% of one core per screen, the X server's work included):"
+echo "medians (goals for Velvane2: <= 10% of one core per screen, the X server's work included; the busy scene full screen <= 5%):"
 printf '%s\n' "${summary[@]}"

@@ -1,17 +1,19 @@
 // Speed of the screen saver's texture update: the emulated picture (screen
-// and a border of many colour changes) written into texels and handed to a
-// streaming texture of SDL's software renderer, as the saver does once per
-// frame. The goal is at most 1 ms per update.
+// and a border of many colour changes) written into texels, handed to SDL's
+// software renderer and drawn, as the saver does once per frame. The goal is
+// at most 1 ms per update.
 // Usage: bench_saver_texture [frames]
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/machine/machine_display.h"
 #include "saver_display.h"
 #include "screen_texture.h"
+#include "text_overlay.h"
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 5000;
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     d.flashPhase = (i & 16) != 0;
     screen.Draw(d, true);
     display.UploadScreen(screen);
+    display.DrawScene({}, 0xFF000000, false);
   }
   const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / frames;
   std::printf("texture update (%u-bit texels, border of %zu changes): %.1f us/frame (goal <= 1000 us)\n",

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Host instructions, counted by valgrind's cachegrind, so the figures repeat
-# from run to run whatever else the machine is doing:
+# from run to run whatever else the machine is doing (but for the script
+# calls, see below):
 #   start-up  `velvcon --machine 48k --timeout -1` whole, with its peak
 #             resident memory (a run outside valgrind), beside the reference
 #             emulator's one-frame run;
@@ -23,16 +24,31 @@
 # also per emulated T-state (65,000 a frame). The cases peek and poke count
 # one velv.peek(16384) or velv.poke(32768, 7) of a script's loop (no peer):
 # a run of CALLS rounds (200,000; velv.still_here every 2,000) less the
-# same script with none, divided by CALLS, against the goal of 300.
+# same script with none, divided by CALLS, against the goal of 300. The case
+# floor counts the same loops in bench_lua_call_floor (FLOOR, by default the
+# optimised tree's): a bare state of the same Lua library whose peek and
+# poke only read and write an array, what Lua itself costs of such a call,
+# and a velv.nop(16384) that does nothing.
+# These counts move by about ten from run to run: Lua seeds its string
+# hashes afresh for each state (from the time and addresses), and where the
+# global velv lands in its table decides a step more or less in the look-up.
+# The cases gif and gifbusy count what an animated GIF recording (--recgif,
+# the factory settings: 25 frames a second, the border, both optimisations)
+# adds to a frame: the 48K idle at the BASIC prompt, whose picture does not
+# change (goal: the run with the recording at most 1.5 times the run
+# without), and a snapshot that changes every attribute every frame
+# (bench/scene_snapshots.py; goal: no more than the build before,
+# BASELINE); no peer records one.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 # Environment: CASES (default "start idle replay tape idle128 replay128
-# menu+3"; also zx81, ace, peek, poke), FIRST and LAST (frames, default 500
-# and 1500), CALLS, BASELINE, NO_PEER.
+# menu+3"; also zx81, ace, peek, poke, floor, gif, gifbusy), FIRST and LAST
+# (frames, default 500 and 1500), CALLS, BASELINE, NO_PEER, FLOOR.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
 CALLS="${CALLS:-200000}"
+FLOOR="${FLOOR:-$ROOT/build/release/bench/bench_lua_call_floor}"
 BASELINE="${BASELINE:-}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 command -v valgrind >/dev/null || { echo "cannot measure: valgrind missing" >&2; exit 1; }
@@ -83,6 +99,9 @@ ours_idle128() { printf '%s\n' "$1" --machine 128k --quiet --timeout "-$2" --loa
 ours_menu3() { printf '%s\n' "$1" --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_zx81() { printf '%s\n' "$1" --machine zx81 --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_ace() { printf '%s\n' "$1" --machine ace --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_gif() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$work/run.lua" "--recgif=$work/rec.gif"; }
+ours_busy() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --prescript "velv.throttle(false)" --load "$work/busy.sna"; }
+ours_gifbusy() { ours_busy "$@"; printf '%s\n' "--recgif=$work/rec.gif"; }
 ours_replay() { printf '%s\n' "$1" --quiet --playrecording "$work/replay48-$2.rzx"; }
 ours_replay128() { printf '%s\n' "$1" --quiet --playrecording "$work/replay128-$2.rzx"; }
 peer_idle() { peer_command 48 "$2"; }
@@ -113,24 +132,37 @@ per_frame() {  # label, builder, program, [T-states per frame]
     'BEGIN { printf "%-26s %8.3f M instructions per frame", l, (b - a) / f / 1e6
              if (t > 0) printf ", %5.2f per T-state", (b - a) / f / t
              printf "\n" }'
+  PER_FRAME=$(((b - a) / (LAST - FIRST)))
+}
+
+# A recording's frames against the same run's without it: label, builder
+# without, builder with, program, goal text.
+recording_cost() {
+  local plain
+  per_frame "$1 without" "$2" "$4"
+  plain=$PER_FRAME
+  per_frame "$1 + --recgif" "$3" "$4"
+  awk -v p="$plain" -v r="$PER_FRAME" -v l="$1" -v g="$5" \
+    'BEGIN { printf "%-26s %8.3f M instructions per frame for the recording, %.2fx the run without it (%s)\n", l, (r - p) / 1e6, r / p, g }'
 }
 
 # One call of a script's loop: the loop of CALLS rounds less the same loop
-# of none.
-per_call() {  # label, program, call
-  local n rounds
+# of none. The command runs the script file named after its words.
+per_call() {  # label, call, command...
+  local label="$1" call="$2" n rounds
+  shift 2
   for rounds in 0 "$CALLS"; do
     printf 'for j = 1, %d do for i = 1, 2000 do %s end velv.still_here() end\n' \
-      $((rounds / 2000)) "$3" > "$work/calls.lua"
+      $((rounds / 2000)) "$call" > "$work/calls.lua"
     # A run the watchdog stopped did not make every call: no figure.
-    if ! "$2" --machine 48k --quiet "$work/calls.lua" >"$work/calls.out" 2>&1; then
-      echo "cannot measure: $3 failed in $2:" >&2; cat "$work/calls.out" >&2; exit 1
+    if ! "$@" "$work/calls.lua" >"$work/calls.out" 2>&1; then
+      echo "cannot measure: $call failed in $1:" >&2; cat "$work/calls.out" >&2; exit 1
     fi
-    n[rounds]=$(count "$2" --machine 48k --quiet "$work/calls.lua")
+    n[rounds]=$(count "$@" "$work/calls.lua")
     grep -q "not responding" "$work/cg.log" &&
-      { echo "cannot measure: the watchdog stopped $3 under valgrind" >&2; exit 1; }
+      { echo "cannot measure: the watchdog stopped $call under valgrind" >&2; exit 1; }
   done
-  awk -v a="${n[0]}" -v b="${n[$CALLS]}" -v c="$CALLS" -v l="$1" \
+  awk -v a="${n[0]}" -v b="${n[$CALLS]}" -v c="$CALLS" -v l="$label" \
     'BEGIN { printf "%-26s %8.0f host instructions a call (goal at most 300)\n", l, (b - a) / c }'
 }
 
@@ -154,8 +186,21 @@ for c in $CASES; do
       [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$c" fuse ;;
     peek | poke)
       call='velv.peek(16384)'; [ "$c" = peek ] || call='velv.poke(32768, 7)'
-      per_call "$c velvcon" "$VELVCON" "$call"
-      [ -z "$BASELINE" ] || per_call "$c baseline" "$BASELINE" "$call" ;;
+      per_call "$c velvcon" "$call" "$VELVCON" --machine 48k --quiet
+      [ -z "$BASELINE" ] || per_call "$c baseline" "$call" "$BASELINE" --machine 48k --quiet ;;
+    floor)
+      [ -x "$FLOOR" ] || { echo "cannot measure: no $FLOOR (target bench_lua_call_floor)" >&2; exit 1; }
+      per_call "nop, Lua alone" 'velv.nop(16384)' "$FLOOR"
+      per_call "peek, Lua alone" 'velv.peek(16384)' "$FLOOR"
+      per_call "poke, Lua alone" 'velv.poke(32768, 7)' "$FLOOR" ;;
+    gif)
+      recording_cost "gif velvcon" ours_idle ours_gif "$VELVCON" "goal: at most 1.5x"
+      [ -z "$BASELINE" ] || recording_cost "gif baseline" ours_idle ours_gif "$BASELINE" "before" ;;
+    gifbusy)
+      python3 "$ROOT/bench/scene_snapshots.py" "$work/busy.sna" "$work/sprite.sna" ||
+        { echo "cannot measure: no busy snapshot" >&2; exit 1; }
+      recording_cost "gifbusy velvcon" ours_busy ours_gifbusy "$VELVCON" "goal: no more than before"
+      [ -z "$BASELINE" ] || recording_cost "gifbusy baseline" ours_busy ours_gifbusy "$BASELINE" "before" ;;
     zx81 | ace)
       per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;

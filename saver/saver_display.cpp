@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/foundations/file_utils.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -128,6 +132,9 @@ void SaverDisplay::Close() {
   m_source = nullptr;
   m_pendingRows = RowBand{};
   m_software = false;
+  m_direct = false;
+  m_pendingSource = RowBand{};
+  m_directSurface = nullptr;
   if (m_renderer) SDL_DestroyRenderer(m_renderer);
   m_renderer = nullptr;
   if (m_surface) SDL_FreeSurface(m_surface);
@@ -235,6 +242,18 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
   SDL_RendererInfo info;
   if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return TextureResult::noFormat;
   uint32_t chosen = 0;
+  // SDL's own drawing takes the target surface's format where it is one of
+  // ours: the picture is then enlarged into the surface as it is.
+  m_direct = false;
+  m_directSurface = nullptr;
+  const SDL_Surface* target = m_software ? TargetSurface() : nullptr;
+  for (const FormatRow& row : kFormats) {
+    if (target != nullptr && row.sdl == target->format->format) {
+      chosen = row.sdl;
+      format = row.format;
+      m_direct = true;
+    }
+  }
   for (Uint32 i = 0; i < info.num_texture_formats && chosen == 0; ++i) {
     for (const FormatRow& row : kFormats) {
       if (row.sdl == info.texture_formats[i]) {
@@ -270,6 +289,13 @@ void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
   if (rows.count == 0) return;
   if (m_software) {
     m_source = &screen;
+    if (m_direct) {
+      // Enlarged at the next drawing, with the rows uploaded before it.
+      const uint32_t end = std::max(m_pendingSource.first + m_pendingSource.count, rows.first + rows.count);
+      const uint32_t first = m_pendingSource.count == 0 ? rows.first : std::min(m_pendingSource.first, rows.first);
+      m_pendingSource = RowBand{first, end - first};
+      return;
+    }
     ScaleRows(screen, rows);
     return;
   }
@@ -289,7 +315,118 @@ void EnlargeRow(const uint8_t* in, uint8_t* out, const std::vector<int>& columns
   for (const int column : columns) *to++ = from[column];
 }
 
+// One row of 32-bit texels enlarged by runs: source texel c fills the next
+// `runs[c]` target texels (0 to 4). Each texel is stored four times over
+// and the next run starts where this one ends, so `out` needs three texels
+// to spare after the row.
+void EnlargeRowByRuns(const uint8_t* in, uint8_t* out, const std::vector<uint8_t>& runs) {
+  const uint32_t* from = reinterpret_cast<const uint32_t*>(in);
+  uint32_t* to = reinterpret_cast<uint32_t*>(out);
+  for (const uint8_t run : runs) {
+    const uint32_t texel = *from++;
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(texel)));
+#else
+    to[0] = texel;
+    to[1] = texel;
+    to[2] = texel;
+    to[3] = texel;
+#endif
+    to += run;
+  }
+}
+
+// Copies a row into the target surface without reading the target's lines
+// into the cache first: the surface is written whole each drawing and read
+// next by the display (the X server), never by us.
+void StreamRow(uint8_t* to, const uint8_t* from, std::size_t bytes) {
+#if defined(__SSE2__)
+  const std::size_t head = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15);
+  std::memcpy(to, from, head);
+  std::size_t at = head;
+  for (; at + 16 <= bytes; at += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+  }
+  std::memcpy(to + at, from + at, bytes - at);
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
+
 }  // namespace
+
+SDL_Surface* SaverDisplay::TargetSurface() const {
+  if (m_surface != nullptr) return m_surface;
+  return m_window != nullptr ? SDL_GetWindowSurface(m_window) : nullptr;
+}
+
+void SaverDisplay::MapColumns(int width) {
+  if (m_columns.size() == static_cast<std::size_t>(width)) return;
+  m_columns.resize(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) m_columns[static_cast<std::size_t>(x)] = x * kPictureWidth / width;
+  // The same as runs of target texels per source texel, where none is
+  // longer than 4.
+  std::vector<int> runs(kPictureWidth, 0);
+  for (const int column : m_columns) ++runs[static_cast<std::size_t>(column)];
+  const bool short_ = std::all_of(runs.begin(), runs.end(), [](int run) { return run <= 4; });
+  m_runs.assign(short_ ? runs.begin() : runs.end(), runs.end());
+}
+
+RowBand SaverDisplay::EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, RowBand rows) {
+  if (m_source == nullptr || surface == nullptr || rows.count == 0 || rect.w <= 0 || rect.h <= 0 ||
+      rect.x < 0 || rect.y < 0 || rect.x + rect.w > surface->w || rect.y + rect.h > surface->h ||
+      surface->format->BytesPerPixel != m_source->GetFormat().bitDepth / 8) {
+    return RowBand{};
+  }
+  MapColumns(rect.w);
+  const int first = static_cast<int>(rows.first);
+  const int end = first + static_cast<int>(rows.count);
+  // The target rows whose source row is in the band: nearest pixels, the
+  // same for any band.
+  const int y0 = (first * rect.h + kPictureHeight - 1) / kPictureHeight;
+  const int y1 = std::min(rect.h, (end * rect.h + kPictureHeight - 1) / kPictureHeight);
+  if (y1 <= y0) return RowBand{};
+  // What the renderer was asked to draw lands before the picture's pixels.
+  SDL_RenderFlush(m_renderer);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return RowBand{};
+  const std::size_t bytes = surface->format->BytesPerPixel;
+  const std::size_t rowBytes = static_cast<std::size_t>(rect.w) * bytes;
+  uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(rect.y) * surface->pitch +
+                    static_cast<std::ptrdiff_t>(rect.x) * static_cast<std::ptrdiff_t>(bytes);
+  // Each source row is enlarged once, here, and copied to the target rows
+  // it covers.
+  m_row.resize(rowBytes + 4 * sizeof(uint32_t));
+  const bool byRuns = bytes == 4 && !m_runs.empty();
+  int previousRow = -1;
+  for (int y = y0; y < y1; ++y) {
+    const int source = y * kPictureHeight / rect.h;
+    const uint8_t* in = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch();
+    if (rect.w == kPictureWidth) {
+      // Rows as wide as the picture's go as they are.
+      StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, in, rowBytes);
+      continue;
+    }
+    if (source != previousRow) {
+      if (byRuns) {
+        EnlargeRowByRuns(in, m_row.data(), m_runs);
+      } else {
+        switch (bytes) {
+          case 1: EnlargeRow<uint8_t>(in, m_row.data(), m_columns); break;
+          case 2: EnlargeRow<uint16_t>(in, m_row.data(), m_columns); break;
+          default: EnlargeRow<uint32_t>(in, m_row.data(), m_columns); break;
+        }
+      }
+      previousRow = source;
+    }
+    StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, m_row.data(), rowBytes);
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in the surface before the display reads it
+#endif
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return RowBand{static_cast<uint32_t>(y0), static_cast<uint32_t>(y1 - y0)};
+}
 
 void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
   const SDL_Rect rect = PictureRect();
@@ -301,8 +438,7 @@ void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
     SDL_SetTextureBlendMode(m_scaled, SDL_BLENDMODE_NONE);
     m_scaledWidth = rect.w;
     m_scaledHeight = rect.h;
-    m_columns.resize(static_cast<std::size_t>(rect.w));
-    for (int x = 0; x < rect.w; ++x) m_columns[static_cast<std::size_t>(x)] = x * kPictureWidth / rect.w;
+    MapColumns(rect.w);
     rows = RowBand{0, ScreenTexture::kHeight};
   }
   // The target rows whose source row is in the band: nearest pixels, the
@@ -343,8 +479,42 @@ void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
   m_pendingRows = RowBand{static_cast<uint32_t>(top), static_cast<uint32_t>(bottom - top)};
 }
 
+void SaverDisplay::DrawSceneDirect(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole) {
+  const SDL_Rect rect = PictureRect();
+  SDL_Surface* surface = TargetSurface();
+  const RowBand rows = m_pendingSource;
+  m_pendingSource = RowBand{};
+  // Only the rows that changed, where the surface holds the picture whole at
+  // the same place: those rows enlarged again and the texts over them.
+  const bool rowsAlone = !whole && surface != nullptr && surface == m_directSurface && rect.x == m_directRect.x &&
+                         rect.y == m_directRect.y && rect.w == m_directRect.w && rect.h == m_directRect.h;
+  if (!rowsAlone) {
+    ClearBesidePicture(background);
+    m_directSurface = EnlargeInto(surface, rect, RowBand{0, ScreenTexture::kHeight}).count != 0 ? surface : nullptr;
+    m_directRect = rect;
+    for (const TextOverlayItem& item : texts) DrawText(item);
+    Present();
+    return;
+  }
+  const RowBand drawn = EnlargeInto(surface, rect, rows);
+  if (drawn.count == 0) return;
+  const SDL_Rect band = {rect.x, rect.y + static_cast<int>(drawn.first), rect.w, static_cast<int>(drawn.count)};
+  SDL_RenderSetClipRect(m_renderer, &band);
+  for (const TextOverlayItem& item : texts) DrawText(item);
+  SDL_RenderSetClipRect(m_renderer, nullptr);
+  // Only the band that changed goes to the display (in full screen the rest
+  // is most of the screen).
+  const bool sent = m_window != nullptr && SDL_RenderFlush(m_renderer) == 0 &&
+                    SDL_UpdateWindowSurfaceRects(m_window, &band, 1) == 0;
+  if (!sent) Present();
+}
+
 void SaverDisplay::DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole) {
   if (!m_renderer) return;
+  if (m_direct) {
+    DrawSceneDirect(texts, background, whole);
+    return;
+  }
   const SDL_Rect rect = PictureRect();
   // Where only the picture's rows changed, SDL's own drawing (which keeps
   // what it drew) draws those rows again and the texts over them.

@@ -3,9 +3,10 @@
 // The saver's picture on SDL2: a window (full screen, a test window, or
 // drawn into another program's X window for the preview) or, headless, a
 // software renderer into an image in memory. The emulated picture goes
-// through one streaming texture in a texel format the renderer offers,
-// scaled to fit with its aspect kept; overlay texts are drawn with SDL2_ttf
-// in DejaVu Sans Bold.
+// through one streaming texture in a texel format the renderer offers, or,
+// with SDL's own drawing into a surface of one of its texel formats,
+// straight into that surface; scaled to fit with its aspect kept. Overlay
+// texts are drawn with SDL2_ttf in DejaVu Sans Bold.
 
 #include <SDL.h>
 
@@ -97,6 +98,15 @@ class SaverDisplay {
   // picture's texture of the target's size (made anew, and filled whole,
   // when that size changed).
   void ScaleRows(const ScreenTexture& screen, RowBand rows);
+  // The surface SDL's own drawing draws into (the window's, or the image in
+  // memory); null without one.
+  SDL_Surface* TargetSurface() const;
+  // The target columns' source texels for a picture `width` wide.
+  void MapColumns(int width);
+  // The source rows of the band enlarged straight into the target surface
+  // at the picture's rectangle; the target rows written.
+  RowBand EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, RowBand rows);
+  void DrawSceneDirect(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole);
   SDL_Texture* TextTexture(const TextOverlayItem& item, int& w, int& h);
 
   SDL_Window* m_window = nullptr;
@@ -111,6 +121,15 @@ class SaverDisplay {
   int m_scaledWidth = 0;
   int m_scaledHeight = 0;
   std::vector<int> m_columns;               // source texel of each target column
+  std::vector<uint8_t> m_runs;              // target columns of each source texel; empty when one has more than 4
+  // Where the target surface is in one of our texel formats, the picture is
+  // enlarged straight into it (no texture between, no copy of it each
+  // drawing), the rows uploaded since the last drawing at the next.
+  bool m_direct = false;
+  RowBand m_pendingSource;                 // source rows uploaded, not drawn yet
+  std::vector<uint8_t> m_row;              // one source row enlarged
+  SDL_Surface* m_directSurface = nullptr;  // the surface holding the whole picture
+  SDL_Rect m_directRect = {0, 0, 0, 0};    // at this rectangle
   const ScreenTexture* m_source = nullptr;  // the texels last uploaded
   RowBand m_pendingRows;                    // target rows enlarged since the last drawing
   TTF_Font* m_font = nullptr;

@@ -1,10 +1,32 @@
 #include "screen_texture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/machine/machine_display.h"
 
 namespace {
+
+#if defined(__SSE2__)
+// For each bitmap byte, its eight pixels as texel masks (all ones for ink),
+// the leftmost (bit 7) first.
+using CellMask = std::array<uint32_t, 8>;
+const std::array<CellMask, 256>& CellMasks() {
+  alignas(16) static const std::array<CellMask, 256> masks = [] {
+    std::array<CellMask, 256> table{};
+    for (uint32_t bits = 0; bits < 256; ++bits) {
+      for (uint32_t bit = 0; bit < 8; ++bit) table[bits][bit] = (bits >> (7 - bit)) & 1 ? 0xFFFFFFFFu : 0;
+    }
+    return table;
+  }();
+  return masks;
+}
+#endif
 
 // The component of a mask at a brightness in per cent.
 uint32_t Component(uint32_t mask, int32_t percent) {
@@ -63,24 +85,64 @@ uint32_t ScreenTexture::TexelAt(uint32_t x, uint32_t y) const {
   }
 }
 
+bool ScreenTexture::DrawsAsBefore(const MachineDisplay& display, bool spectrum) const {
+  // The border is drawn again only when the frame's border changed.
+  if (m_fresh || display.borderChanged || spectrum != m_drawnSpectrum ||
+      display.topBorderLines != m_drawnTopBorderLines || display.screenCopy != m_drawnScreen) {
+    return false;
+  }
+  if (!spectrum || display.flashPhase == m_drawnFlashPhase) return true;
+  // A FLASH phase of its own only where some cell flashes.
+  for (std::size_t at = 32; at + 32 <= m_drawnScreen.size(); at += MachineDisplay::kRowBytes) {
+    uint8_t any = 0;
+    for (std::size_t col = 0; col < 32; ++col) any |= m_drawnScreen[at + col];
+    if (any & 0x80) return false;
+  }
+  return true;
+}
+
 void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
+  // A still picture: the texels hold it already.
+  if (!m_texels.empty() && DrawsAsBefore(display, spectrum)) {
+    m_changed = RowBand{};
+    return;
+  }
+  m_drawnScreen.assign(display.screenCopy.begin(), display.screenCopy.end());
+  m_drawnFlashPhase = display.flashPhase;
+  m_drawnSpectrum = spectrum;
+  m_drawnTopBorderLines = display.topBorderLines;
   const bool fresh = m_fresh;
-  m_before = m_texels;
+  m_firstChanged = kHeight;
+  m_lastChanged = 0;
   switch (m_format.bitDepth) {
     case 8: DrawAs<uint8_t>(display, spectrum); break;
     case 16: DrawAs<uint16_t>(display, spectrum); break;
     case 32: DrawAs<uint32_t>(display, spectrum); break;
     default: break;
   }
-  m_changed = fresh ? RowBand{0, m_texels.empty() ? 0 : kHeight}
-                    : DifferingRows(m_before.data(), m_texels.data(), Pitch(), Pitch(),
-                                    m_texels.empty() ? 0 : kHeight);
+  if (fresh) {
+    m_changed = RowBand{0, m_texels.empty() ? 0 : kHeight};
+  } else {
+    m_changed = m_firstChanged > m_lastChanged ? RowBand{} : RowBand{m_firstChanged, m_lastChanged - m_firstChanged + 1};
+  }
 }
 
 template <class T>
 void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
   if (display.screenCopy.size() < MachineDisplay::kScreenCopyBytes) return;
   T* texels = reinterpret_cast<T*>(m_texels.data());
+  // Each row is drawn here first and goes into the texels only where it
+  // differs from what they hold: the rows that changed are known without a
+  // copy of the texels before.
+  m_row.resize(std::size_t{kWidth} * sizeof(T));
+  T* const drawn = reinterpret_cast<T*>(m_row.data());
+  auto commit = [&](uint32_t y, uint32_t x, uint32_t count) {
+    T* row = texels + std::size_t{y} * kWidth + x;
+    if (std::memcmp(row, drawn + x, count * sizeof(T)) == 0) return;
+    std::memcpy(row, drawn + x, count * sizeof(T));
+    m_firstChanged = std::min(m_firstChanged, y);
+    m_lastChanged = std::max(m_lastChanged, y);
+  };
   const uint32_t* normal = m_table.data();
   const uint32_t* picture = spectrum && display.flashPhase ? m_table.data() + kTableEntries : normal;
 
@@ -89,6 +151,19 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
     for (uint32_t cell = 0; cell < 32; ++cell) {
       const uint8_t bits = line[cell];
       const uint32_t a = attributes[cell];
+#if defined(__SSE2__)
+      if constexpr (sizeof(T) == 4) {
+        // A cell's eight texels at once: paper, ink where its bits are set.
+        const uint32_t paper = picture[a];
+        const __m128i base = _mm_set1_epi32(static_cast<int>(paper));
+        const __m128i other = _mm_set1_epi32(static_cast<int>(picture[a + 256] ^ paper));
+        const __m128i* mask = reinterpret_cast<const __m128i*>(CellMasks()[bits].data());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_xor_si128(base, _mm_and_si128(other, mask[0])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_xor_si128(base, _mm_and_si128(other, mask[1])));
+        row += 8;
+        continue;
+      }
+#endif
       for (uint32_t bit = 0; bit < 8; ++bit) {
         const uint32_t ink = (bits >> (7 - bit)) & 1;
         *row++ = static_cast<T>(picture[a + 256 * ink]);
@@ -98,8 +173,8 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
 
   if (!spectrum) {
     for (uint32_t y = 0; y < 192; ++y) {
-      drawLine(texels + std::size_t{48 + y} * kWidth + 48,
-               display.screenCopy.data() + y * MachineDisplay::kRowBytes);
+      drawLine(drawn + 48, display.screenCopy.data() + y * MachineDisplay::kRowBytes);
+      commit(48 + y, 48, 256);
     }
     m_fresh = false;
     return;
@@ -127,7 +202,8 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
     }
   };
   auto borderLine = [&](uint32_t y) {
-    cells(texels + std::size_t{y} * kWidth, 44);
+    cells(drawn, 44);
+    commit(y, 0, kWidth);
     counter += 48;
     catchUp();
   };
@@ -142,15 +218,17 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
   }
   y = top;
   for (uint32_t line = 0; line < 192 && y < kHeight; ++line, ++y) {
-    T* row = texels + std::size_t{y} * kWidth;
-    if (border) cells(row, 6);
-    drawLine(row + 48, display.screenCopy.data() + line * MachineDisplay::kRowBytes);
+    if (border) cells(drawn, 6);
+    drawLine(drawn + 48, display.screenCopy.data() + line * MachineDisplay::kRowBytes);
     if (border) {
       counter += 128;
       catchUp();
-      cells(row + 304, 6);
+      cells(drawn + 304, 6);
       counter += 48;
       catchUp();
+      commit(y, 0, kWidth);
+    } else {
+      commit(y, 48, 256);
     }
   }
   if (border) {

@@ -51,13 +51,24 @@ class ScreenTexture {
 
  private:
   void BuildTable();
+  // Whether drawing the display would leave the texels as they are: what
+  // the last Draw drew from is the same (or differs only in a FLASH phase
+  // where no cell flashes), and the border is not drawn again.
+  bool DrawsAsBefore(const MachineDisplay& display, bool spectrum) const;
   template <class T>
   void DrawAs(const MachineDisplay& display, bool spectrum);
 
   TexelFormat m_format;
   std::vector<uint32_t> m_table;
   std::vector<uint8_t> m_texels;
-  std::vector<uint8_t> m_before;  // the texels as the last Draw found them
+  std::vector<uint8_t> m_row;  // one row as Draw draws it
   RowBand m_changed;
+  uint32_t m_firstChanged = 0;  // of the rows Draw changed
+  uint32_t m_lastChanged = 0;
+  // What the last Draw drew from.
+  std::vector<uint8_t> m_drawnScreen;
+  bool m_drawnFlashPhase = false;
+  bool m_drawnSpectrum = false;
+  uint32_t m_drawnTopBorderLines = 0;
   bool m_fresh = true;  // nothing drawn since Create: draw the border too
 };

@@ -271,6 +271,49 @@ end
   EXPECT_GT(greenIn(pixels, w, 304, kept.y + kept.h), greenBefore * 4 / 5) << "the text under the change is gone";
 }
 
+// At a scale of no whole number (a 1280 x 1024 screen: the picture 1218 x
+// 1024, 3.46 times its size) every target pixel shows the source texel its
+// place maps to, the nearest at or before it.
+TEST_F(SaverPicture, HeadlessFrameAtAScaleOfNoWholeNumber) {
+  const auto snapshot = savertest::Make48KSnapshot(Snapshots() / "pattern.z80", 2);
+  WritePackage("show.lua", R"(
+Script_Details = { Name = "Show" }
+function Script_Start()
+  velv.LoadSnapshot(")" + snapshot.string() + R"(")
+  while true do velv.Sleep(1) end
+end
+)");
+  Start(SaverMode::FullScreen, 0, 1280, 1024);
+  Steps(40);
+  Machine* m = app->GetHost().GetMachine();
+  ASSERT_NE(m, nullptr);
+  const MachineDisplay& d = m->GetDisplay();
+  int w = 0;
+  int h = 0;
+  const std::vector<uint32_t> pixels = Picture(w, h);
+  const SDL_Rect r = app->GetDisplay().PictureRect();
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(r.w, 1218);
+  ASSERT_EQ(r.h, 1024);
+  int mismatches = 0;
+  for (int y = 0; y < r.h; ++y) {
+    for (int x = 0; x < r.w; ++x) {
+      const int sx = x * 352 / r.w - 48;
+      const int sy = y * 296 / r.h - 56;
+      uint32_t want = Expected(2, false);  // the border
+      if (sx >= 0 && sx < 256 && sy >= 0 && sy < 192) {
+        const uint8_t bits = d.screenCopy[static_cast<std::size_t>(sy) * 64 + sx / 8];
+        const uint8_t attr = d.screenCopy[static_cast<std::size_t>(sy) * 64 + 32 + sx / 8];
+        bool ink = (bits >> (7 - sx % 8)) & 1;
+        if (d.flashPhase && (attr & 0x80)) ink = !ink;
+        want = Expected(ink ? attr & 7 : (attr >> 3) & 7, attr & 0x40);
+      }
+      mismatches += (pixels[static_cast<std::size_t>(r.y + y) * w + r.x + x] & 0xFFFFFF) != want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(SaverPicture, AspectKeptInAWideTarget) {
   WritePackage("idle.lua", "Script_Details = {}\nfunction Script_Start() end\n");
   Start(SaverMode::FullScreen, 0, 800, 296);

@@ -331,9 +331,8 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
 
 void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& source) {
   const std::string& sha1 = source->GetSHA1();
-  const Config& config = Config::Get();
   const SnapshotCustomisation* found = nullptr;
-  for (const SnapshotCustomisation& c : config.snapshot_customisations) {
+  for (const SnapshotCustomisation& c : m_settings.snapshot_customisations) {
     if (c.uuid == sha1) {
       found = &c;
       break;

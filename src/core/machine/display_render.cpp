@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "core/foundations/velvy_log.h"
@@ -198,4 +199,89 @@ void RenderDisplayToIndexed(MachineDisplay& display, std::vector<uint8_t>& pixel
                 flipped.begin() + static_cast<std::ptrdiff_t>(std::size_t{height - 1 - i} * width));
   }
   pixels.swap(flipped);
+}
+
+namespace {
+
+// Whether any cell of the screen copy has its FLASH bit set.
+bool AnyAttributeFlashes(const std::vector<uint8_t>& screen) {
+  const std::size_t rows = screen.size() / MachineDisplay::kRowBytes;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const uint8_t* attributes = screen.data() + row * MachineDisplay::kRowBytes + 32;
+    uint8_t any = 0;
+    for (std::size_t col = 0; col < 32; ++col) any |= attributes[col];
+    if (any & 0x80) return true;
+  }
+  return false;
+}
+
+// Where the renderer starts the border: the colour it paints the top left
+// corner with (the changes up to that corner's group, such as the frame's
+// opening colour stamped at whatever T-state the frame began, all end in
+// it), and the first change after that.
+std::size_t BorderStart(const MachineDisplay& d, uint8_t& colour) {
+  const std::vector<BorderChange>& changes = d.borderChanges;
+  // Without changes the border keeps the colour the renderer painted last.
+  colour = d.renderColour;
+  if (changes.empty()) return 0;
+  colour = changes.front().colour & 7;
+  const uint32_t corner = static_cast<uint32_t>(d.firstRenderedLine * d.tstatesPerLine) - d.leftBorderWidth / 2;
+  std::size_t next = 0;
+  while (next < changes.size() && changes[next].tstate <= corner + 3) colour = changes[next++].colour & 7;
+  return next;
+}
+
+}  // namespace
+
+void IndexedPictureInputs::Keep(const MachineDisplay& display, bool includeBorder) {
+  m_kept = true;
+  m_border = includeBorder && display.hasBorder;
+  m_flashPhase = display.flashPhase;
+  m_tstatesPerLine = display.tstatesPerLine;
+  m_firstRenderedLine = display.firstRenderedLine;
+  m_topBorderLines = display.topBorderLines;
+  m_bottomBorderLines = display.bottomBorderLines;
+  m_width = m_border ? display.widthWithBorder : display.widthWithoutBorder;
+  m_height = m_border ? display.heightWithBorder : display.heightWithoutBorder;
+  m_leftBorderWidth = display.leftBorderWidth;
+  const std::size_t next = BorderStart(display, m_borderColour);
+  m_borderChanges.assign(display.borderChanges.begin() + static_cast<std::ptrdiff_t>(next),
+                         display.borderChanges.end());
+  m_screen.assign(display.screenCopy.begin(), display.screenCopy.end());
+}
+
+bool IndexedPictureInputs::SameGeometry(const MachineDisplay& display, bool border) const {
+  if (border != m_border) return false;
+  if (border) {
+    return display.widthWithBorder == m_width && display.heightWithBorder == m_height &&
+           display.tstatesPerLine == m_tstatesPerLine && display.firstRenderedLine == m_firstRenderedLine &&
+           display.topBorderLines == m_topBorderLines && display.bottomBorderLines == m_bottomBorderLines &&
+           display.leftBorderWidth == m_leftBorderWidth;
+  }
+  return display.widthWithoutBorder == m_width && display.heightWithoutBorder == m_height;
+}
+
+bool IndexedPictureInputs::RendersAsKept(const MachineDisplay& display, bool includeBorder) const {
+  if (!m_kept) return false;
+  const bool border = includeBorder && display.hasBorder;
+  if (!SameGeometry(display, border)) return false;
+  if (display.screenCopy.size() != m_screen.size() ||
+      std::memcmp(display.screenCopy.data(), m_screen.data(), m_screen.size()) != 0) {
+    return false;
+  }
+  if (border) {
+    uint8_t colour = 0;
+    const std::size_t next = BorderStart(display, colour);
+    const std::vector<BorderChange>& changes = display.borderChanges;
+    if (colour != m_borderColour || changes.size() - next != m_borderChanges.size()) return false;
+    for (std::size_t i = 0; i < m_borderChanges.size(); ++i) {
+      if (changes[next + i].tstate != m_borderChanges[i].tstate ||
+          (changes[next + i].colour & 7) != (m_borderChanges[i].colour & 7)) {
+        return false;
+      }
+    }
+  }
+  // A picture that is not whole renders as colour 0 whatever its phase.
+  return display.flashPhase == m_flashPhase || m_screen.size() < MachineDisplay::kScreenCopyBytes ||
+         !AnyAttributeFlashes(m_screen);
 }

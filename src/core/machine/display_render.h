@@ -32,3 +32,34 @@ void DisplayPictureSize(const MachineDisplay& display, bool includeBorder, uint3
 // last first.
 void RenderDisplayToIndexed(MachineDisplay& display, std::vector<uint8_t>& pixels,
                             bool includeBorder, bool flip, uint32_t& width, uint32_t& height);
+
+// What RenderDisplayToIndexed reads of a display, kept so that a later record
+// can be told to render to the same picture without rendering it (a still
+// picture costs a comparison of its bytes, not a picture's worth of pixels).
+class IndexedPictureInputs {
+ public:
+  // Keeps what rendering the display (with its border when asked) reads.
+  void Keep(const MachineDisplay& display, bool includeBorder);
+  // Whether rendering the display now gives the picture kept: it reads what
+  // was kept, or differs only in the FLASH phase while no attribute flashes.
+  // False when nothing is kept.
+  bool RendersAsKept(const MachineDisplay& display, bool includeBorder) const;
+  void Forget() { m_kept = false; }
+
+ private:
+  bool SameGeometry(const MachineDisplay& display, bool border) const;
+
+  bool m_kept = false;
+  bool m_border = false;  // the border was drawn
+  bool m_flashPhase = false;
+  int32_t m_tstatesPerLine = 0;
+  int32_t m_firstRenderedLine = 0;
+  uint32_t m_topBorderLines = 0;
+  uint32_t m_bottomBorderLines = 0;
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint32_t m_leftBorderWidth = 0;
+  uint8_t m_borderColour = 0;                // at the top left corner
+  std::vector<BorderChange> m_borderChanges;  // the changes after it
+  std::vector<uint8_t> m_screen;
+};

@@ -183,12 +183,17 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
     return opened;
   }
   m_writingPath = m_output.WritingPath().native();
-  m_config->path = m_writingPath.c_str();
   errno = 0;
-  m_gif = cgif_newgif(m_config.get());
+  // The encoder writes through the stream, which adds the repeated frames.
+  if (m_stream.Open(m_writingPath)) {
+    m_config->pWriteFn = &GifStream::Write;
+    m_config->pContext = &m_stream;
+    m_gif = cgif_newgif(m_config.get());
+  }
   if (m_gif == nullptr) {
     const int error = errno;
     FreeConfigurations();
+    m_stream.Close();
     m_output.Abandon();
     LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " +
                   (error != 0 ? std::string(std::strerror(error)) : std::string("the encoder refused it")));
@@ -201,9 +206,16 @@ void GifRecorder::AddFrame(Machine& machine) {
   m_lastFrameAdded = false;
   if (m_gif == nullptr) return;
 
+  MachineDisplay& display = machine.GetDisplay();
+  const bool repeats = WritesRepeats();
+  if (repeats && m_framesEncoded > 0 && m_previousInputs.RendersAsKept(display, m_includeBorder)) {
+    AddRepeat();
+    return;
+  }
   uint32_t width = 0;
   uint32_t height = 0;
-  RenderDisplayToIndexed(machine.GetDisplay(), m_frame, m_includeBorder, false, width, height);
+  if (repeats) m_previousFrame.swap(m_frame);
+  RenderDisplayToIndexed(display, m_frame, m_includeBorder, false, width, height);
   if (width != m_width || height != m_height) {
     LogGif(1, "Stopping animated GIF creation due to dimensions changing from (" +
                std::to_string(m_width) + "," + std::to_string(m_height) + ") to (" +
@@ -212,6 +224,13 @@ void GifRecorder::AddFrame(Machine& machine) {
     return;
   }
 
+  if (repeats) {
+    m_previousInputs.Keep(display, m_includeBorder);
+    if (m_framesEncoded > 0 && m_frame == m_previousFrame) {
+      AddRepeat();
+      return;
+    }
+  }
   if (m_framesPerSecond == 0) {
     // A still picture: the encoder, which keeps every frame it is given now
     // that its transparent index has a place in the table, gets a frame only
@@ -231,11 +250,26 @@ void GifRecorder::AddFrame(Machine& machine) {
   if (m_optimiseSubWindow) m_frameConfig->genFlags |= CGIF_FRAME_GEN_USE_DIFF_WINDOW;
   const int result = cgif_addframe(m_gif, m_frameConfig.get());
   if (result == CGIF_OK) {
+    m_stream.FrameGiven();
     ++m_framesEncoded;
     m_lastFrameAdded = true;
     return;
   }
   LogGif(1, "cgif error " + std::to_string(result) + " when adding a frame. Halting GIF recording.");
+  m_failed = true;
+  Finish();
+}
+
+void GifRecorder::AddRepeat() {
+  // As the encoder writes a frame that shows no change: one pixel at the top
+  // left corner, transparent or of the colour it has.
+  m_stream.AddRepeat(m_frameDelay, m_optimiseTransparency, m_frame.empty() ? 0 : m_frame.front());
+  if (!m_stream.Failed()) {
+    ++m_framesEncoded;
+    m_lastFrameAdded = true;
+    return;
+  }
+  LogGif(1, "cgif error " + std::to_string(CGIF_EWRITE) + " when adding a frame. Halting GIF recording.");
   m_failed = true;
   Finish();
 }
@@ -252,8 +286,10 @@ void GifRecorder::Finish() {
   if (m_gif != nullptr) {
     LogGif(0, "Finalising GIF \"" + m_pathUTF8 + "\" (" + std::to_string(m_framesEncoded) +
                " frames encoded)");
-    const int result = cgif_close(m_gif);
+    int result = cgif_close(m_gif);
     m_gif = nullptr;
+    // The file's own close, as the encoder reports it for a file it opened.
+    if (!m_stream.Close() && result == CGIF_OK) result = CGIF_ECLOSE;
     m_lastCloseOk = result == CGIF_OK;
     if (!m_lastCloseOk) m_failed = true;
     if (result != CGIF_OK) {
@@ -277,6 +313,8 @@ void GifRecorder::FreeConfigurations() {
   m_config.reset();
   m_frameConfig.reset();
   m_stillFrame.clear();
+  m_previousFrame.clear();
+  m_previousInputs.Forget();
 }
 
 Status MachineGifRecorderAdapter::Begin(Machine& machine, const std::filesystem::path& path,

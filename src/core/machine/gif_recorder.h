@@ -11,6 +11,8 @@
 
 #include "core/foundations/file_utils.h"
 #include "core/foundations/status.h"
+#include "core/machine/display_render.h"
+#include "core/machine/gif_stream.h"
 #include "core/machine/machine_context.h"
 
 struct st_gif;
@@ -79,6 +81,10 @@ class GifRecorder {
 
  private:
   void FreeConfigurations();
+  // Whether a frame that repeats the one before can be written without the
+  // encoder: an animation whose frames show only what changed.
+  bool WritesRepeats() const { return m_framesPerSecond > 0 && m_optimiseSubWindow; }
+  void AddRepeat();
 
   st_gif* m_gif = nullptr;
   std::unique_ptr<st_gifconfig> m_config;
@@ -87,6 +93,11 @@ class GifRecorder {
   std::string m_pathUTF8;
   std::vector<uint8_t> m_palette;
   std::vector<uint8_t> m_frame;
+  // An animation's last frame, and what its picture was rendered from: a
+  // picture that did not change is not rendered, and not compared pixel by
+  // pixel, again.
+  std::vector<uint8_t> m_previousFrame;
+  IndexedPictureInputs m_previousInputs;
   // A still picture's last frame: the same picture again adds nothing.
   std::vector<uint8_t> m_stillFrame;
   uint32_t m_width = 0;
@@ -105,6 +116,7 @@ class GifRecorder {
   // The file while it is written, and the name the encoder writes it under.
   utils::ReplacementFile m_output;
   std::string m_writingPath;
+  GifStream m_stream;  // what the encoder writes goes through it
 };
 
 // The recorder as the machine's screenshot code uses it: frame and close

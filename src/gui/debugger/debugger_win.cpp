@@ -334,8 +334,6 @@ PageDescriptor DebuggerWin::GetViewCursor() const { return m_disassembly->GetCur
 
 // ---- Registration ---------------------------------------------------------------------------
 
-namespace debugger_window {
-
 void RegisterDebuggerWin() {
   tool_windows::RegisterMaker(ToolWindowId::DebuggerWin,
                               [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
@@ -344,5 +342,3 @@ void RegisterDebuggerWin() {
                                 return new DebuggerWin(parent, host, runner, std::move(onClose));
                               });
 }
-
-}  // namespace debugger_window

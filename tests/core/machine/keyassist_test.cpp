@@ -10,6 +10,7 @@
 #include "core/database/config.h"
 #include "core/machine/keyboard_assist.h"
 #include "core/machine/machine_tape_deck.h"
+#include "signal_only_deck.h"
 #include "core/tape/cassette_block.h"
 #include "machine_fixture.h"
 #include "test_support.h"
@@ -108,7 +109,7 @@ class FakeAssistHost : public FakeHostLink {
 };
 
 // A deck whose tape plays or not, as the test says.
-class PlayingDeck : public MachineTapeDeck {
+class PlayingDeck : public machinetest::SignalOnlyDeck {
  public:
   bool OnEdge(uint64_t) override { return false; }
   void OnStartTape() override {}
