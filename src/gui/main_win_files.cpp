@@ -32,7 +32,6 @@
 #include "gui_settings.h"
 #include "gui_texts.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "main_win_log.h"
 #include "message_boxes.h"

@@ -16,7 +16,6 @@
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "main_win_picture.h"
 #include "menu_accelerators.h"

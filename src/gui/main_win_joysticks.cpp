@@ -11,7 +11,6 @@
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "main_win_log.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include "core/rzx/rzx_serialiser.h"
 #include "gui_settings.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
 #include "platform/desktop/desktop_services.h"

@@ -29,7 +29,6 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "gui_settings.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "platform/desktop/audio_stream.h"
 
 namespace {

@@ -33,7 +33,6 @@
 #include "debugger/debugger_view_state.h"
 #include "host_lock.h"
 #include "layouts/debugger_form.h"
-#include "machine_run_thread.h"
 
 class Machine;
 class MachineHost;

@@ -31,7 +31,6 @@
 #include "file_preview.h"
 #include "gui_texts.h"
 #include "machine_draw.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "host_lock.h"
 #include "media/media_picture.h"
