@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Host instructions, counted by valgrind's cachegrind, so the figures repeat
-# from run to run whatever else the machine is doing:
+# from run to run whatever else the machine is doing (but for the script
+# calls, see below):
 #   start-up  `velvcon --machine 48k --timeout -1` whole, with its peak
 #             resident memory (a run outside valgrind), beside the reference
 #             emulator's one-frame run;
@@ -23,16 +24,24 @@
 # also per emulated T-state (65,000 a frame). The cases peek and poke count
 # one velv.peek(16384) or velv.poke(32768, 7) of a script's loop (no peer):
 # a run of CALLS rounds (200,000; velv.still_here every 2,000) less the
-# same script with none, divided by CALLS, against the goal of 300.
+# same script with none, divided by CALLS, against the goal of 300. The case
+# floor counts the same loops in bench_lua_call_floor (FLOOR, by default the
+# optimised tree's): a bare state of the same Lua library whose peek and
+# poke only read and write an array, what Lua itself costs of such a call,
+# and a velv.nop(16384) that does nothing.
+# These counts move by about ten from run to run: Lua seeds its string
+# hashes afresh for each state (from the time and addresses), and where the
+# global velv lands in its table decides a step more or less in the look-up.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 # Environment: CASES (default "start idle replay tape idle128 replay128
-# menu+3"; also zx81, ace, peek, poke), FIRST and LAST (frames, default 500
-# and 1500), CALLS, BASELINE, NO_PEER.
+# menu+3"; also zx81, ace, peek, poke, floor), FIRST and LAST (frames,
+# default 500 and 1500), CALLS, BASELINE, NO_PEER, FLOOR.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
 CALLS="${CALLS:-200000}"
+FLOOR="${FLOOR:-$ROOT/build/release/bench/bench_lua_call_floor}"
 BASELINE="${BASELINE:-}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 command -v valgrind >/dev/null || { echo "cannot measure: valgrind missing" >&2; exit 1; }
@@ -116,21 +125,22 @@ per_frame() {  # label, builder, program, [T-states per frame]
 }
 
 # One call of a script's loop: the loop of CALLS rounds less the same loop
-# of none.
-per_call() {  # label, program, call
-  local n rounds
+# of none. The command runs the script file named after its words.
+per_call() {  # label, call, command...
+  local label="$1" call="$2" n rounds
+  shift 2
   for rounds in 0 "$CALLS"; do
     printf 'for j = 1, %d do for i = 1, 2000 do %s end velv.still_here() end\n' \
-      $((rounds / 2000)) "$3" > "$work/calls.lua"
+      $((rounds / 2000)) "$call" > "$work/calls.lua"
     # A run the watchdog stopped did not make every call: no figure.
-    if ! "$2" --machine 48k --quiet "$work/calls.lua" >"$work/calls.out" 2>&1; then
-      echo "cannot measure: $3 failed in $2:" >&2; cat "$work/calls.out" >&2; exit 1
+    if ! "$@" "$work/calls.lua" >"$work/calls.out" 2>&1; then
+      echo "cannot measure: $call failed in $1:" >&2; cat "$work/calls.out" >&2; exit 1
     fi
-    n[rounds]=$(count "$2" --machine 48k --quiet "$work/calls.lua")
+    n[rounds]=$(count "$@" "$work/calls.lua")
     grep -q "not responding" "$work/cg.log" &&
-      { echo "cannot measure: the watchdog stopped $3 under valgrind" >&2; exit 1; }
+      { echo "cannot measure: the watchdog stopped $call under valgrind" >&2; exit 1; }
   done
-  awk -v a="${n[0]}" -v b="${n[$CALLS]}" -v c="$CALLS" -v l="$1" \
+  awk -v a="${n[0]}" -v b="${n[$CALLS]}" -v c="$CALLS" -v l="$label" \
     'BEGIN { printf "%-26s %8.0f host instructions a call (goal at most 300)\n", l, (b - a) / c }'
 }
 
@@ -154,8 +164,13 @@ for c in $CASES; do
       [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$c" fuse ;;
     peek | poke)
       call='velv.peek(16384)'; [ "$c" = peek ] || call='velv.poke(32768, 7)'
-      per_call "$c velvcon" "$VELVCON" "$call"
-      [ -z "$BASELINE" ] || per_call "$c baseline" "$BASELINE" "$call" ;;
+      per_call "$c velvcon" "$call" "$VELVCON" --machine 48k --quiet
+      [ -z "$BASELINE" ] || per_call "$c baseline" "$call" "$BASELINE" --machine 48k --quiet ;;
+    floor)
+      [ -x "$FLOOR" ] || { echo "cannot measure: no $FLOOR (target bench_lua_call_floor)" >&2; exit 1; }
+      per_call "nop, Lua alone" 'velv.nop(16384)' "$FLOOR"
+      per_call "peek, Lua alone" 'velv.peek(16384)' "$FLOOR"
+      per_call "poke, Lua alone" 'velv.poke(32768, 7)' "$FLOOR" ;;
     zx81 | ace)
       per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;

@@ -22,6 +22,7 @@
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/video_recorder.h"
+#include "core/machine/machine_settings.h"
 
 Trevix3& ConsoleDatabase() {
   static Trevix3 database;
@@ -138,7 +139,8 @@ int PerformCommand() {
   // recording made with other values than those asked for. Settings given
   // without a recording to apply them to are judged too, and refused.
   if (!options.videoRecordingPath.empty() || !options.mediaOptions.empty()) {
-    AVRecordingOptions av;
+    // The stored settings' values, which the pairs given change.
+    AVRecordingOptions av{MachineSettings(Config::Get())};
     const bool pairsTaken = ParseAvConfig(av, options.mediaOptions) == Status::ok;
     if (options.videoRecordingPath.empty()) {
       std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour

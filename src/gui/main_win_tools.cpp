@@ -535,9 +535,11 @@ void MainWin::StartRecording(int id) {
   const std::filesystem::path path = std::filesystem::u8path(chosen);
   Status status = Status::ok;
   if (id == 1073) {
-    AVRecordingOptions options;
-    options.path = path;
-    status = OnHost(m_host, [&options](MachineHost& host) { return host.Recording().StartRecordingAV(options); });
+    status = OnHost(m_host, [&path](MachineHost& host) {
+      AVRecordingOptions options(host.GetSettings());
+      options.path = path;
+      return host.Recording().StartRecordingAV(options);
+    });
   } else if (id == 1071) {
     status = OnHost(m_host, [&path](MachineHost& host) { return host.Recording().StartRecordingAudio(path); });
   } else {

@@ -1,59 +1,38 @@
 // The registry's entries: each window and dialog of the program installs
-// its maker here, through the one function its own file offers.
+// its maker or runner through the one function its own files offer, which
+// its line of tool_window_list.inc names.
 
+#include <cstddef>
+
+#include "media/select_tape_block_dlg.h"
 #include "tool_windows.h"
 
-#include "debugger/assembler_memory_dlg.h"
-#include "debugger/debugger_reg_win.h"
-#include "debugger/debugger_win.h"
-#include "debugger/edit_breakpoint_dlg.h"
-#include "media/disk_control.h"
-#include "media/log_window.h"
-#include "media/microdrive_control.h"
-#include "media/microdrive_map.h"
-#include "media/rzx_studio_win.h"
-#include "media/rzx_verifier_win.h"
-#include "media/search_win.h"
-#include "media/select_tape_block_dlg.h"
-#include "media/snippet_editor_win.h"
-#include "media/tape_browser_win.h"
-#include "media/zx_printer_win.h"
-#include "memory/memory_win.h"
-#include "memory/save_memory_dlg.h"
-#include "memory/sys_vars_win.h"
-#include "memory/watch_win.h"
-#include "options/options_dialog.h"
-#include "tools/calculator_win.h"
-#include "tools/keyboard_assist_dlg.h"
-#include "tools/poke_selector_dlg.h"
+// The registrars the list names, each defined with its window or dialog.
+#define VELV_TOOL_WINDOW(id, name, command, registrar, reopen, collect, close) void registrar();
+#define VELV_TOOL_DIALOG(command, text, registrar) void registrar();
+#include "tool_window_list.inc"
+#undef VELV_TOOL_DIALOG
+#undef VELV_TOOL_WINDOW
 
 namespace tool_windows {
 
 void RegisterBuiltIns() {
-  // One line per window or dialog, in the order of their menu commands.
-  debugger_window::RegisterDebuggerWin();
-  RegisterRZXStudio();
-  RegisterTapeBrowser();
-  RegisterLogWindow();
-  RegisterEditBreakpointDialog();
-  RegisterDebuggerRegWindow();
-  RegisterPokeMemoryDialog();
-  RegisterRZXVerifier();
-  RegisterOptionsDialog();
-  RegisterSnippetEditor();
+  using Registrar = void (*)();
+  // In the list's order; a registrar that installs several dialogs runs once.
+  constexpr Registrar kRegistrars[] = {
+#define VELV_TOOL_WINDOW(id, name, command, registrar, reopen, collect, close) &::registrar,
+#define VELV_TOOL_DIALOG(command, text, registrar) &::registrar,
+#include "tool_window_list.inc"
+#undef VELV_TOOL_DIALOG
+#undef VELV_TOOL_WINDOW
+  };
+  for (std::size_t i = 0; i < std::size(kRegistrars); ++i) {
+    bool ran = false;
+    for (std::size_t j = 0; j < i && !ran; ++j) ran = kRegistrars[j] == kRegistrars[i];
+    if (!ran) kRegistrars[i]();
+  }
+  // The dialog that asks which block of a select block to play.
   RegisterSelectTapeBlock();
-  RegisterCalculatorWindow();
-  RegisterKeyboardAssistDialog();
-  RegisterDiskControl();
-  RegisterZXPrinterWin();
-  RegisterSearchWin();
-  RegisterSaveMemoryDialogs();
-  RegisterPokeManagerDialog();
-  RegisterMicrodriveControl();
-  RegisterMicrodriveMap();
-  RegisterMemoryWindow();
-  RegisterSysVarsWindow();
-  RegisterWatchWindow();
 }
 
 }  // namespace tool_windows

@@ -3,6 +3,12 @@
 #include <map>
 #include <utility>
 
+#include "core/database/config.h"
+
+// The stored settings keep a placement for the main window and each tool
+// window.
+static_assert(tool_windows::kCount == kToolWindowCount, "a stored placement for every window");
+
 namespace tool_windows {
 namespace {
 
@@ -12,23 +18,6 @@ std::array<ToolWindowMaker, kCount>& Makers() {
   static std::array<ToolWindowMaker, kCount> makers;
   return makers;
 }
-
-struct CommandWindow {
-  int command;
-  ToolWindowId id;
-};
-
-constexpr CommandWindow kCommands[] = {
-    {1029, ToolWindowId::MicrodriveControl}, {1031, ToolWindowId::ZXPrinterWin},
-    {1027, ToolWindowId::RZXStudioWin},      {1028, ToolWindowId::TapeBrowserWin},
-    {1032, ToolWindowId::DebuggerWin},       {1034, ToolWindowId::DebuggerRegWin},
-    {1033, ToolWindowId::DebuggerMemory},    {1030, ToolWindowId::DiskControl},
-    {1038, ToolWindowId::LogWindow},         {1080, ToolWindowId::SnippetEditorWin},
-    {1035, ToolWindowId::ViewSysVarsWin},    {1058, ToolWindowId::SearchWin},
-    {1037, ToolWindowId::CalculatorWin},     {1036, ToolWindowId::WatchWin},
-};
-
-constexpr int kDialogCommands[] = {1060, 1061, 1063, 1059, 1062, 1043, 1079, 1006, 1011};
 
 std::map<int, ToolDialogRunner>& Dialogs() {
   static std::map<int, ToolDialogRunner> dialogs;
@@ -102,18 +91,5 @@ const MemoryAddressShower* FindMemoryAddressShower() { return AddressShower() ? 
 void RegisterWatchAdder(WatchAdder adder) { Adder() = std::move(adder); }
 const WatchAdder* FindWatchAdder() { return Adder() ? &Adder() : nullptr; }
 
-ToolWindowId WindowOfCommand(int command) {
-  for (const CommandWindow& entry : kCommands) {
-    if (entry.command == command) return entry.id;
-  }
-  return ToolWindowId::MainWin;
-}
-
-int CommandOfWindow(ToolWindowId id) {
-  for (const CommandWindow& entry : kCommands) {
-    if (entry.id == id) return entry.command;
-  }
-  return 0;
-}
 
 }  // namespace tool_windows

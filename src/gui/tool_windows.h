@@ -2,8 +2,10 @@
 
 // The tool windows of the main window: one registry of window makers (a
 // window whose maker is missing cannot be opened, and its command stays
-// disabled), the menu command of each window, and the fixed orders in which
-// the main window reopens, lists and closes them.
+// disabled) and of the menus' modal dialogs. Which windows and dialogs there
+// are, each window's menu command and the orders in which the main window
+// reopens, lists and closes them come from their list (tool_window_list.inc,
+// through tool_window_ids.h).
 
 #include <array>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "tool_window_ids.h"
 #include "win_capture.h"
 #include "host_access.h"
 
@@ -43,8 +46,6 @@ using WatchAdder = std::function<void(wxTopLevelWindow* watchWindow, const std::
 
 namespace tool_windows {
 
-inline constexpr std::size_t kCount = 16;  // ids 1 to 15; 0 is the main window
-
 inline uint32_t Bit(ToolWindowId id) { return 1u << static_cast<uint32_t>(id); }
 
 // Calls a window's close callback once: it is emptied before it runs, so a
@@ -60,11 +61,8 @@ void RegisterMaker(ToolWindowId id, ToolWindowMaker maker);
 // The maker of a window; null when none is registered.
 const ToolWindowMaker* FindMaker(ToolWindowId id);
 
-// The modal dialogs of the menus, by command: "Add Breakpoint" (1060),
-// "Poke Memory" (1061), "RZX Verifier" (1063), "Keyboard Assist" (1059),
-// "Poke Manager" (1062), "Set Speed" (1043), "Options..." (1079), "Load
-// Memory" (1006) and "Save Memory" (1011). A command without a runner stays
-// disabled.
+// The modal dialogs of the menus, by command (the list's VELV_TOOL_DIALOG
+// lines). A command without a runner stays disabled.
 bool IsDialogCommand(int command);
 void RegisterDialog(int command, ToolDialogRunner runner);
 const ToolDialogRunner* FindDialog(int command);
@@ -85,32 +83,5 @@ const WatchAdder* FindWatchAdder();
 // has; the application calls it once before the main window opens.
 void RegisterBuiltIns();
 const TapeBlockSelectorMaker* FindTapeBlockSelector();
-
-// The window a menu command opens, or MainWin for any other command.
-ToolWindowId WindowOfCommand(int command);
-// The menu command that opens a window; 0 for a window without one.
-int CommandOfWindow(ToolWindowId id);
-
-// Reopening pending windows.
-inline constexpr std::array<ToolWindowId, 15> kReopenOrder = {
-    ToolWindowId::MicrodriveControl, ToolWindowId::MicrodriveMap,   ToolWindowId::DiskControl,
-    ToolWindowId::ZXPrinterWin,      ToolWindowId::RZXStudioWin,    ToolWindowId::TapeBrowserWin,
-    ToolWindowId::LogWindow,         ToolWindowId::SnippetEditorWin, ToolWindowId::DebuggerWin,
-    ToolWindowId::DebuggerRegWin,    ToolWindowId::DebuggerMemory,  ToolWindowId::ViewSysVarsWin,
-    ToolWindowId::CalculatorWin,     ToolWindowId::SearchWin,       ToolWindowId::WatchWin};
-// Listing the open windows (and raising them all).
-inline constexpr std::array<ToolWindowId, 15> kCollectOrder = {
-    ToolWindowId::SearchWin,      ToolWindowId::ViewSysVarsWin, ToolWindowId::SnippetEditorWin,
-    ToolWindowId::DebuggerWin,    ToolWindowId::DebuggerRegWin, ToolWindowId::DebuggerMemory,
-    ToolWindowId::ZXPrinterWin,   ToolWindowId::RZXStudioWin,   ToolWindowId::TapeBrowserWin,
-    ToolWindowId::MicrodriveMap,  ToolWindowId::MicrodriveControl, ToolWindowId::DiskControl,
-    ToolWindowId::LogWindow,      ToolWindowId::CalculatorWin,  ToolWindowId::WatchWin};
-// Closing them at shutdown.
-inline constexpr std::array<ToolWindowId, 15> kCloseOrder = {
-    ToolWindowId::CalculatorWin,  ToolWindowId::SearchWin,      ToolWindowId::ViewSysVarsWin,
-    ToolWindowId::SnippetEditorWin, ToolWindowId::DebuggerRegWin, ToolWindowId::DebuggerWin,
-    ToolWindowId::DebuggerMemory, ToolWindowId::ZXPrinterWin,   ToolWindowId::RZXStudioWin,
-    ToolWindowId::TapeBrowserWin, ToolWindowId::MicrodriveMap,  ToolWindowId::MicrodriveControl,
-    ToolWindowId::DiskControl,    ToolWindowId::WatchWin,       ToolWindowId::LogWindow};
 
 }  // namespace tool_windows

@@ -8,31 +8,12 @@
 #include <cstdint>
 
 #include "core/database/config.h"
+#include "tool_window_ids.h"
 
 class wxMoveEvent;
 class wxSizeEvent;
 class wxTopLevelWindow;
 
-// The main window and the tool windows; each value is a placement slot and
-// a bit of the open-window masks.
-enum class ToolWindowId : int32_t {
-  MainWin = 0,
-  MicrodriveControl = 1,
-  MicrodriveMap = 2,
-  ZXPrinterWin = 3,
-  RZXStudioWin = 4,
-  TapeBrowserWin = 5,
-  DebuggerWin = 6,
-  DebuggerRegWin = 7,
-  DebuggerMemory = 8,
-  DiskControl = 9,
-  LogWindow = 10,
-  SnippetEditorWin = 11,
-  ViewSysVarsWin = 12,
-  SearchWin = 13,
-  CalculatorWin = 14,
-  WatchWin = 15,
-};
 
 // Where a saved record puts a window on a screen of the size given.
 struct RestoredPlacement {

@@ -133,6 +133,12 @@ void DataSource::SetMember(std::string_view member) {
   }
 }
 
+void DataSource::SetArchiveMember(const std::filesystem::path& archive, std::string_view member) {
+  path_ = archive;
+  kind_ = DataSourceKind::ArchiveMember;
+  SetMember(member);
+}
+
 void DataSource::SetName(std::string_view name) {
   path_ = std::string(name);
   member_.clear();

@@ -39,6 +39,10 @@ class DataSource {
   // Sets the member name and rebuilds the display path; the kind is left
   // alone.
   void SetMember(std::string_view member);
+  // Names a member of the archive, whatever the archive's own name (a ZIP
+  // archive named .p, say, which the path form archive.zip:member cannot
+  // carry). Data, digest and file type are left alone.
+  void SetArchiveMember(const std::filesystem::path& archive, std::string_view member);
   // Makes this a memory source under `name`; the data is left alone.
   void SetName(std::string_view name);
   // A memory source under `name` holding a copy of the bytes.

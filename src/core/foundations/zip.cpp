@@ -1,9 +1,21 @@
 #include "core/foundations/zip.h"
 
+#include <array>
+#include <fstream>
 #include <vector>
 
 #include "core/foundations/data_source.h"
 #include "core/foundations/file_utils.h"
+
+bool IsZipArchiveFile(const std::filesystem::path& path) {
+  if (utils::IsNonRegularFile(path)) return false;
+  std::ifstream file(path, std::ios::binary);
+  std::array<char, 4> signature{};
+  if (!file.read(signature.data(), signature.size())) return false;
+  if (signature != std::array<char, 4>{'P', 'K', 3, 4}) return false;
+  file.close();
+  return CZip(path).IsOpen();
+}
 
 CZip::CZip(const DataSource& source) { Open(source.GetPath()); }
 

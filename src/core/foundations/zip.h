@@ -9,6 +9,10 @@
 
 class DataSource;
 
+// Whether the file's bytes are a ZIP archive, whatever its name says: it
+// begins with a member's local header and minizip opens it.
+bool IsZipArchiveFile(const std::filesystem::path& path);
+
 class CZip {
  public:
   // Opens the archive named by the source's path. When it cannot be opened

@@ -17,6 +17,7 @@
 #include "core/devtools/z80_registers.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/formatting.h"
+#include "core/foundations/settings_view.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_log.h"
 #include "core/host/host_debugger.h"
@@ -94,7 +95,7 @@ void HostDebugger::ReloadRomSymbols(uint8_t romKind) {
   };
   const auto before = state();
   m_symbols->ClearSlot(romKind);
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_host.GetSettings();
   if (config.DebuggerAutoLoadROMSymbols && romKind < config.rom_slots.size()) {
     const RomSlotSettings& rom = config.rom_slots[romKind];
     const auto type = static_cast<AssemblerImportType>(rom.symbol_file_type);
@@ -130,7 +131,7 @@ void HostDebugger::LoadCompanionSymbols(const std::shared_ptr<DataSource>& sourc
     return std::filesystem::path(archive + name.string());
   };
 
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_host.GetSettings();
   const auto type = static_cast<AssemblerImportType>(config.DebuggerAssemblerType);
   // A missing or unreadable file just leaves the slot empty.
   if (config.DebuggerAutoLoadSymbols) {
@@ -205,7 +206,7 @@ void HostDebugger::StartStepTiming() {
 }
 
 void HostDebugger::RecordStepTime() {
-  if (!Config::Get().DebuggerShowSingleStepTimes) {
+  if (!m_host.GetSettings().DebuggerShowSingleStepTimes) {
     ClearStepTimes();
     return;
   }
@@ -323,6 +324,9 @@ std::string HostDebugger::GetEvaluatorStatusText() const {
   return utils::Evaluator::ResultToString(m_evaluator->LastResult());
 }
 
+// The two switches are the user's commands: the host's value takes the new
+// state and the program's stored setting, which the windows draw from and
+// the database keeps, is written back (that key alone).
 void HostDebugger::SetResolveInHex(bool on) {
   Config::Get().DebuggerResolveInHex = on;
   if (on != m_host.GetSettings().DebuggerResolveInHex) {
@@ -336,9 +340,11 @@ void HostDebugger::SetResolveInHex(bool on) {
 }
 
 void HostDebugger::SetShowFullAddress(bool on) {
-  Config& config = Config::Get();
-  if (on == config.DebuggerShowFullAddress) return;
-  config.DebuggerShowFullAddress = on;
+  Config::Get().DebuggerShowFullAddress = on;
+  if (on == m_host.GetSettings().DebuggerShowFullAddress) return;
+  MachineSettings changed = m_host.GetSettings();
+  changed.DebuggerShowFullAddress = on;
+  m_host.ApplySettings(changed);
   m_host.NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
 }
 
@@ -469,7 +475,8 @@ bool ReadWatchFormatter(std::string_view formatter, WatchFormat& format) {
 
 std::string SignedText(int64_t value) { return std::to_string(value); }
 
-// One element of `size` bytes (low byte first) as the radix asks.
+// One element of `size` bytes (low byte first) as the radix asks; without a
+// radix in the program's number base, as the bytes and words are.
 std::string FormatWatchElement(char type, WatchFormat::Radix radix, uint64_t value,
                                const std::vector<uint8_t>& bytes) {
   using Radix = WatchFormat::Radix;
@@ -501,7 +508,7 @@ std::string FormatWatchElement(char type, WatchFormat::Radix radix, uint64_t val
     case 'b': return FormatByte(static_cast<uint8_t>(value));
     case 'w': return FormatWord(static_cast<uint16_t>(value));
     case 't':
-      return Config::Get().DebuggerResolveInHex ? utils::HexAddress24(static_cast<uint32_t>(value))
+      return utils::DebuggerResolveInHex() ? utils::HexAddress24(static_cast<uint32_t>(value))
                                                 : std::to_string(value);
     default: return FormatDword(static_cast<uint32_t>(value));
   }

@@ -162,7 +162,7 @@ Status HostMedia::LoadSnapshot(HostPart<SnapshotReader> decoded,
   if (status != Status::ok) return status;
 
   m_host.Debugger().LoadCompanionSymbols(source);
-  if (fileClass == FileClass::snapshot && Config::Get().UseAuxSnapshotFiles &&
+  if (fileClass == FileClass::snapshot && m_host.GetSettings().UseAuxSnapshotFiles &&
       source->GetKind() == DataSourceKind::File) {
     LoadAuxiliaryFile(GetAuxFilePath(source->GetPath()));
   }
@@ -178,15 +178,16 @@ Status HostMedia::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
   // leaves the machine, and the disk in the drive, as they were.
   DiskImage image;
   if (const Status read = image.Load(source); read != Status::ok) return read;
+  const bool autoBoot = m_host.GetSettings().FloppyAutoBoot;
   if (!m_host.GetMachine() || m_host.GetMachine()->GetFloppyController() == nullptr) {
     (void)m_owner.CreateMachineForMedia(Model::spectrum_plus3);
-  } else if (Config::Get().FloppyAutoBoot) {
+  } else if (autoBoot) {
     m_host.GetMachine()->ColdReset();
   }
   FDC* fdc = m_host.GetMachine() ? m_host.GetMachine()->GetFloppyController() : nullptr;
   if (fdc == nullptr) return Status::hardware_not_present;
   const Status inserted = fdc->InsertLoadedDisk(0, std::move(image));
-  if (inserted == Status::ok && Config::Get().FloppyAutoBoot) {
+  if (inserted == Status::ok && autoBoot) {
     // The start-up menu's first entry is the Loader, which boots the disk.
     const Status selected = m_host.GetMachine()->SelectStartupMenuItem(0);
     if (selected != Status::ok) {
@@ -203,7 +204,7 @@ Status HostMedia::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& sou
   // A damaged image changes neither the machine nor the cartridges in.
   if (const Status read = Microdrive::ReadImage(source); read != Status::ok) return read;
   constexpr int32_t kInterface1 = static_cast<int32_t>(PeripheralId::zx_if1);
-  const int32_t loadModel = Config::Get().MicrodriveCartridgeLoadModel;
+  const int32_t loadModel = m_host.GetSettings().MicrodriveCartridgeLoadModel;
   Model model = Model::none;  // the machine stays
   if (loadModel != static_cast<int32_t>(Model::none)) {
     model = static_cast<Model>(loadModel);

@@ -480,7 +480,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   // the main window's host has one); without it the deck stops there.
   bool HasOwner() const override { return m_hasOwner; }
   void SetHasOwner(bool owner) { m_hasOwner = owner; }
-  Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
   bool IsPlayingInputRecording() const override { return m_media.IsPlayingRecording(); }

@@ -192,7 +192,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
     AddMessageForUser(message, style, 0);
     return breaks;
   }
-  if (Config::Get().AsmShowSuccessfulMessage) AddMessageForUser(message, style, 0);
+  if (m_settings.AsmShowSuccessfulMessage) AddMessageForUser(message, style, 0);
   return Status::ok;
 }
 
@@ -288,7 +288,7 @@ void MachineHost::SaveSnapFromAssembler() {
 Status MachineHost::ApplyBreakDirectives() {
   const velvz80::Z80Assembler& assembler = *m_assembler;
   const bool readOnly = assembler.Request().readOnly != 0;
-  const bool useSideFiles = Config::Get().UseAuxSnapshotFiles;
+  const bool useSideFiles = m_settings.UseAuxSnapshotFiles;
   std::set<std::filesystem::path> sideFiles;
   if (!readOnly && useSideFiles) {
     for (const SaveSnapRequest& snapshot : assembler.Snapshots()) {
@@ -619,7 +619,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
 }
 
 void MachineHost::LaunchExternalEditor() {
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   if (m_isPreview || config.edition != edition::kWindowed) return;
   if (!config.AsmOnErrorRunProgram) return;
   if (!m_assembler || m_assembler->errorFile.empty()) return;

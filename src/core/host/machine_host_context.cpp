@@ -24,11 +24,6 @@ void MachineHost::DeferNotification(int32_t code, int32_t value) {
   m_observers.Defer(code, value);
 }
 
-Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& text,
-                                        bool pressEnter) {
-  return machine.Spooler().QueueKeyboardAssist(text, pressEnter);
-}
-
 void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }
 
 uint8_t MachineHost::ReadRecordedPort(uint16_t port) {

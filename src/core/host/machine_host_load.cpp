@@ -179,7 +179,15 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     return Status::not_a_file;
   }
 
-  if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
+  // A file whose bytes are a ZIP archive is opened as the archive it is,
+  // whatever its name says (a .p renamed from a .zip). Its members' paths
+  // cannot take the archive.zip:member form: the recent list keeps the
+  // archive.
+  const bool zipNamed = source->GetMember().empty() && IsZipPath(source->GetPath());
+  const bool zipInside = !zipNamed && source->GetMember().empty() &&
+                         source->GetKind() == DataSourceKind::File && IsZipArchiveFile(source->GetPath());
+  const std::filesystem::path archivePath = source->GetPath();
+  if (zipNamed || zipInside) {
     std::string chosen;
     std::string tooLarge;
     const Status walk = ChooseArchiveMember(source->GetPath(), chosen, type, &tooLarge, m_interrupt);
@@ -207,12 +215,16 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
                                        display + ":" + chosen + ")");
       return Status::prohibited;
     }
-    std::string memberPath = source->GetPath().string();
-    AppendArchiveSeparator(memberPath);
-    source->SetPath(std::filesystem::path(memberPath + chosen));
-    if (source->GetMember() != chosen) {
-      // A name the path form cannot carry: keep the member as it is.
-      source->SetMember(chosen);
+    if (zipInside) {
+      source->SetArchiveMember(source->GetPath(), chosen);
+    } else {
+      std::string memberPath = source->GetPath().string();
+      AppendArchiveSeparator(memberPath);
+      source->SetPath(std::filesystem::path(memberPath + chosen));
+      if (source->GetMember() != chosen) {
+        // A name the path form cannot carry: keep the member as it is.
+        source->SetMember(chosen);
+      }
     }
   } else {
     type = FileTypeFromPath(FileNameOf(*source));
@@ -233,7 +245,8 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     m_media.GetTapeDeck()->Stop();
   }
 
-  const std::filesystem::path recentPath = RecentPathForm(source->GetDisplayPath());
+  const std::filesystem::path recentPath =
+      RecentPathForm(zipInside ? archivePath : std::filesystem::path(source->GetDisplayPath()));
   if (status == Status::ok || status == Status::script_error ||
       fileClass == FileClass::assembly) {
     if (addToRecent) RecentListForClass(fileClass).Add(recentPath);
@@ -318,9 +331,8 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
 
 void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& source) {
   const std::string& sha1 = source->GetSHA1();
-  const Config& config = Config::Get();
   const SnapshotCustomisation* found = nullptr;
-  for (const SnapshotCustomisation& c : config.snapshot_customisations) {
+  for (const SnapshotCustomisation& c : m_settings.snapshot_customisations) {
     if (c.uuid == sha1) {
       found = &c;
       break;

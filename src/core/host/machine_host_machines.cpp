@@ -213,10 +213,9 @@ Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
     AttachRunPeripherals();
     return m_machine.get();
   }
-  const Config& config = Config::Get();
   PeripheralSet wanted = 0;
-  const auto configured = config.model_peripherals.find(model);
-  if (configured != config.model_peripherals.end()) wanted = configured->second;
+  const auto configured = m_settings.model_peripherals.find(model);
+  if (configured != m_settings.model_peripherals.end()) wanted = configured->second;
   wanted |= m_machine->GetJoystickPeripheralsForControllers();
   for (const PeripheralDescriptor& peripheral : RegisteredPeripherals()) {
     if (wanted & PeripheralBit(peripheral.id)) AttachPeripheral(PeripheralNumber(peripheral.id));

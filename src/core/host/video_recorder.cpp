@@ -61,8 +61,9 @@ std::string VideoProfileToString(VideoProfile profile) {
   return "<Bad VideoProfile " + std::to_string(static_cast<int32_t>(profile)) + ">";
 }
 
-AVRecordingOptions::AVRecordingOptions() {
-  const Config& config = Config::Get();
+AVRecordingOptions::AVRecordingOptions() : AVRecordingOptions(MachineSettings()) {}
+
+AVRecordingOptions::AVRecordingOptions(const MachineSettings& config) {
   profile = static_cast<VideoProfile>(config.AVVideoProfile);
   videoBitsPerSecond = static_cast<uint32_t>(config.AVVideoBitsPerSecond);
   aacAverageBytesPerSecond = static_cast<uint32_t>(config.AVAACAverageBytesPerSecond);

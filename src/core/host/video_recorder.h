@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/database/config.h"
+#include "core/machine/machine_settings.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/status.h"
 
@@ -34,9 +35,11 @@ enum class VideoProfile : int32_t {
 std::string VideoProfileToString(VideoProfile profile);
 
 // The options of one recording. Constructing it fills the defaults and then
-// takes the settings ("AVVideoProfile", "AVVideoBitsPerSecond", ...).
+// takes the settings ("AVVideoProfile", "AVVideoBitsPerSecond", ...) of the
+// value given (the host's), or the program's defaults.
 struct AVRecordingOptions {
   AVRecordingOptions();
+  explicit AVRecordingOptions(const MachineSettings& settings);
 
   std::filesystem::path path;
   VideoProfile profile = VideoProfile::Main;

@@ -26,6 +26,24 @@ bool IsAudioKindEnabled(const MachineSettings& config, AudioDeviceKind kind) {
   return true;
 }
 
+bool OffsetBlocker::Run(const int16_t* levels, int16_t* out, std::size_t count) {
+  if (count == 0) return false;
+  if (m_output == 0 && std::all_of(levels, levels + count, [rest = m_input](int16_t x) { return x == rest; })) {
+    return false;
+  }
+  int32_t input = m_input;
+  int64_t output = m_output;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int32_t x = levels[i];
+    output = (int64_t{x - input} << 16) + output * 999 / 1000;
+    input = x;
+    out[i] = static_cast<int16_t>(output / 65536);
+  }
+  m_input = input;
+  m_output = output;
+  return true;
+}
+
 AudioFrameTiming AudioSampleClock::NextFrame(uint32_t frameLength, uint32_t clockHz) {
   AudioFrameTiming timing;
   if (frameLength == 0 || clockHz == 0) return timing;

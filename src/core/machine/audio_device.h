@@ -72,6 +72,30 @@ inline int16_t MixSample(int16_t a, int16_t b) {
 // added when the sizes differ.
 void MixFrameInto(std::vector<int16_t>& buffer, const std::vector<int16_t>& frame);
 
+// The constant-offset blocker of an AC-coupled output, y[n] = x[n] - x[n-1]
+// + 0.999 y[n-1] at the output's 44100 Hz: a tone swings about 0 as it did,
+// and a level held returns to 0 in a fraction of a second. It works in
+// 1/65536 of a level; the decay and the output truncate toward 0, so a held
+// level comes to exactly 0, and the output stays within the input's own
+// range either side of 0.
+class OffsetBlocker {
+ public:
+  // Takes the offset out of `count` levels into `out`; false when the output
+  // is silence throughout (the blocker at rest on the levels' one value),
+  // `out` then left as it was.
+  bool Run(const int16_t* levels, int16_t* out, std::size_t count);
+  // At rest on `level`: the coupling has settled on it (while nothing was
+  // heard, say), and that level held gives silence.
+  void Settle(int16_t level) {
+    m_input = level;
+    m_output = 0;
+  }
+
+ private:
+  int32_t m_input = 0;   // the last level taken in
+  int64_t m_output = 0;  // the last output, in 1/65536
+};
+
 class EmulatedAudioDevice {
  public:
   explicit EmulatedAudioDevice(AudioDeviceKind kind) : m_kind(kind) {}

@@ -4,6 +4,7 @@
 
 Beeper::Beeper(AudioDeviceKind kind) : BeeperBase(kind), m_samples(kAudioFrameSamples, 0) {
   m_samples.reserve(kMaxAudioFrameSamples);
+  m_output.reserve(kMaxAudioFrameSamples);
 }
 
 void Beeper::StartFrame() {
@@ -12,6 +13,8 @@ void Beeper::StartFrame() {
   m_micAmplitude = static_cast<int16_t>(int32_t{m_amplitude} * 11 / 10);
   m_cursor = 0;
   m_changed = false;
+  if (!m_mixedSinceStart) m_settleBlocker = true;
+  m_mixedSinceStart = false;
   if (m_samples.size() != FrameSamples()) {
     m_samples.resize(FrameSamples());
     m_held = false;
@@ -94,4 +97,19 @@ void Beeper::EndUnheardFrame() {
   m_cursor = count;
 }
 
-void Beeper::MixInto(std::vector<int16_t>& buffer) { MixFrameInto(buffer, m_samples); }
+void Beeper::MixInto(std::vector<int16_t>& buffer) {
+  if (m_centred) {
+    MixFrameInto(buffer, m_samples);
+    return;
+  }
+  const std::size_t count = m_samples.size();
+  if (buffer.size() != count) return;
+  m_mixedSinceStart = true;
+  if (count == 0) return;
+  if (m_settleBlocker) {
+    m_blocker.Settle(m_samples[0]);
+    m_settleBlocker = false;
+  }
+  m_output.resize(count);
+  if (m_blocker.Run(m_samples.data(), m_output.data(), count)) MixFrameInto(buffer, m_output);
+}

@@ -25,6 +25,7 @@ void Machine::OnFrameEndEvent() {
   m_context.OnSnapshotReaderFrameEnd();
   m_scheduler.SetFrameComplete();
   if (m_spooler.m_typedLinePending) m_spooler.TrackTypedLine();
+  if (m_spooler.GetKeyboardAssistState() != 0) m_spooler.CheckAssistProgress();
   velvz80::Z80& z80 = GetZ80();
   if (GetFrameLength() != 0 && z80.TStates >= GetFrameLength()) SetTStates(z80.TStates);
   m_context.OnFrameCompleted();

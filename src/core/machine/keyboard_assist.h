@@ -44,6 +44,11 @@ inline constexpr int32_t kTypedLineSettleFrames = 50;
 inline constexpr int32_t kScansForKey = 5;
 inline constexpr int32_t kMaxKeyPresses = 30;
 
+// An assist the machine does not take ends: when this many emulated seconds
+// pass with no key taken (a tape playing counts as the machine busy with
+// what was typed), the keys not typed are dropped and the user is told.
+inline constexpr uint32_t kGiveUpSeconds = 10;
+
 // States of the keyboard-assist state machine.
 enum State : int32_t {
   idle = 0,

@@ -16,9 +16,6 @@ bool NullMachineContext::SetPaused(bool) { return false; }
 
 MachineTapeDeck* NullMachineContext::GetTapeDeck() { return nullptr; }
 bool NullMachineContext::HasOwner() const { return false; }
-Status NullMachineContext::QueueKeyboardAssist(Machine&, const std::string&, bool) {
-  return Status::unsupported;
-}
 void NullMachineContext::AddRecentFile(const std::filesystem::path&) {}
 
 bool NullMachineContext::IsPlayingInputRecording() const { return false; }

@@ -92,10 +92,6 @@ class TapeContext {
   // Whether someone can answer a tape's select block (only the main
   // window's host can).
   virtual bool HasOwner() const = 0;
-  // Types the text into the machine when it is ready (ENTER after it when
-  // asked): the load command of an auto-loaded tape.
-  virtual Status QueueKeyboardAssist(Machine& machine, const std::string& text,
-                                     bool pressEnter) = 0;
   // Adds a file the core has just written (a tape image) to the recent list
   // of its file class.
   virtual void AddRecentFile(const std::filesystem::path& path) = 0;
@@ -302,7 +298,6 @@ class NullMachineContext : public MachineContext {
   // No deck, no owner, keyboard assist unsupported.
   MachineTapeDeck* GetTapeDeck() override;
   bool HasOwner() const override;
-  Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   void AddRecentFile(const std::filesystem::path& path) override;
 
   bool IsPlayingInputRecording() const override;

@@ -6,9 +6,11 @@
 // The program's settings object (core/database/config.h) is what the
 // programs read from and write to the settings database. A host copies the
 // part that its machine, the machine's peripherals, its tape deck, its
-// snapshot readers and writers, its input recorder and its debugger support
-// read into a MachineSettings value of its own when it is made, and changes
-// that value only through MachineHost::ApplySettings. Every component reads
+// snapshot readers and writers, its loads (how a disk boots, which machine a
+// cartridge takes, side files, the peripherals of a model and of a file),
+// its recorders, its assembler and its debugger support read into a
+// MachineSettings value of its own when it is made, and changes that value
+// only through MachineHost::ApplySettings. Every component reads
 // the value its owner hands it (the machine context's GetSettings, or a
 // reference passed at construction), never the program's settings object,
 // so two hosts in one process can run with different settings.
@@ -24,12 +26,18 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/database/config.h"
 
 // Every plain setting the value holds, as (type, name). Keep the groups as
 // the program's settings object orders them.
 #define VELV_MACHINE_SETTING_FIELDS(X)         \
+  /* The program the host runs in (edition::). */ \
+  X(int32_t, edition)                          \
   /* Machine behaviour. */                     \
   X(bool, VerboseInformation)                  \
   X(bool, ShowMachineStateOnLoad)              \
@@ -60,8 +68,11 @@
   X(int32_t, TapeLoadModel)                    \
   X(bool, TapeAutoStopStart)                   \
   X(bool, TapeHearNoises)                      \
+  X(bool, UseAuxSnapshotFiles)                 \
   /* Microdrives, floppy disks, Multiface. */  \
   X(int32_t, IF1Microdrives)                   \
+  X(int32_t, MicrodriveCartridgeLoadModel)     \
+  X(bool, FloppyAutoBoot)                      \
   X(bool, EnablePlus3DriveB)                   \
   X(bool, ZXPrinterSaveRollInSZX)              \
   X(bool, Multiface128For48kSpectrum)          \
@@ -85,6 +96,14 @@
   X(bool, RZXRebuildSnapshotsOnImport)         \
   X(bool, GIFOptimiseTransparency)             \
   X(bool, GIFOptimiseSubWindow)                \
+  X(int32_t, AVVideoProfile)                   \
+  X(int32_t, AVVideoBitsPerSecond)             \
+  X(int32_t, AVAACAverageBytesPerSecond)       \
+  X(bool, AVVideoIncludeBorder)                \
+  X(bool, AVVideoApplyEncodeWidthOverride)     \
+  X(bool, AVVideoApplyEncodeHeightOverride)    \
+  X(int32_t, AVVideoOverrideEncodeWidth)       \
+  X(int32_t, AVVideoOverrideEncodeHeight)      \
   /* Debugger. */                              \
   X(bool, DebuggerUppercaseDisassembly)        \
   X(bool, DebuggerBlankLineAfterBranch)        \
@@ -92,6 +111,17 @@
   X(bool, DebuggerExposeSysVars)               \
   X(bool, DebuggerShowBreakpointHitMsg)        \
   X(bool, DebuggerUseAsmCache)                 \
+  X(bool, DebuggerShowFullAddress)             \
+  X(bool, DebuggerAutoLoadSymbols)             \
+  X(bool, DebuggerAutoLoadSource)              \
+  X(bool, DebuggerAutoLoadROMSymbols)          \
+  X(bool, DebuggerShowSingleStepTimes)         \
+  X(int32_t, DebuggerAssemblerType)            \
+  /* Assembler. */                             \
+  X(bool, AsmShowSuccessfulMessage)            \
+  X(bool, AsmOnErrorRunProgram)                \
+  X(std::filesystem::path, AsmOnErrorProgramPath) \
+  X(std::string, AsmOnErrorProgramArgs)        \
   /* Logging. */                               \
   X(int32_t, AssemblerLogLevel)                \
   X(int32_t, FloppyLogLevel)                   \
@@ -119,6 +149,11 @@ struct MachineSettings {
   VELV_MACHINE_SETTING_FIELDS(VELV_MACHINE_SETTING_FIELD)
 #undef VELV_MACHINE_SETTING_FIELD
 
-  // The ROM each ROM type is read from (by ROMType).
+  // The ROM each ROM type is read from (by ROMType), with its symbol and
+  // listing files.
   std::array<RomSlotSettings, kRomSlotCount> rom_slots;
+  // The peripherals a new machine of each model gets (absent: none).
+  std::map<Model, PeripheralSet> model_peripherals;
+  // The peripherals and controller profile that files of a digest bring.
+  std::vector<SnapshotCustomisation> snapshot_customisations;
 };

@@ -17,6 +17,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/keyboard_assist.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/machine/observer.h"
 
 namespace {
@@ -62,6 +63,7 @@ Status MachineSpooler::QueueKeyboardAssist(const std::string& text, bool sendEnt
     m_assistState = keyboard_assist::waiting_for_ready;
     m_assistHoldCounter = 0;
     m_keyPresses = 0;
+    m_assistProgressAt = m_machine.GetTotalTStates();
   }
   return Status::ok;
 }
@@ -186,6 +188,7 @@ uint16_t MachineSpooler::HoldUntilTaken(uint16_t key, const KeyboardScanSigns& s
 }
 
 void MachineSpooler::NextKeyboardAssistRequest() {
+  m_assistProgressAt = m_machine.GetTotalTStates();
   if (!m_assistRequests.empty()) {
     if (m_machine.GetKeyboardAssistMode() == 2) {
       m_assistHoldCounter = m_machine.GetKeyReleaseCount();
@@ -230,6 +233,41 @@ void MachineSpooler::TrackTypedLine() {
       ++m_typedLineReadyFrames >= keyboard_assist::kTypedLineSettleFrames) {
     m_typedLinePending = false;
     m_typedLineReadyFrames = 0;
+  }
+}
+
+void MachineSpooler::CheckAssistProgress() {
+  const uint64_t now = m_machine.GetTotalTStates();
+  const MachineTapeDeck* deck = m_machine.GetContext().GetTapeDeck();
+  // A reset winds the count back; a tape that plays is the machine busy
+  // with a line typed before (a LOAD "").
+  if (now < m_assistProgressAt || (deck && !deck->IsIdle())) {
+    m_assistProgressAt = now;
+    return;
+  }
+  if (now - m_assistProgressAt < uint64_t{keyboard_assist::kGiveUpSeconds} * m_machine.GetClockHz()) return;
+  GiveUpKeyboardAssist();
+}
+
+void MachineSpooler::GiveUpKeyboardAssist() {
+  std::string untyped;
+  for (const KeyboardAssistRequest& request : m_assistRequests) {
+    if (!untyped.empty()) untyped += ", ";
+    untyped += "\"" + boost::algorithm::trim_copy(request.text) + "\"" + (request.sendEnter ? " and ENTER" : "");
+  }
+  std::string text = fmt::format(
+      "Keyboard assist gave up: the {} has taken no key for {} seconds (is a program running?); "
+      "not typed: {}",
+      m_machine.GetModelName(), keyboard_assist::kGiveUpSeconds, untyped);
+  const bool spooling = m_spoolingActive;
+  if (spooling && m_spoolIndex > 0) text += DescribeFailedLine(m_spoolIndex - 1);
+  VelvyLog::Get().Log(2, "[MACH] " + text);
+  m_machine.GetContext().AddMessageForUser(text, MessageStyle::error, 0);
+  m_typedLinePending = false;
+  ResetAssistQueue();
+  if (spooling) {
+    StopKeyboardAssist();
+    m_lastSpoolResult = Status::device_busy;
   }
 }
 

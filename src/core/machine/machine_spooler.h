@@ -68,6 +68,9 @@ class MachineSpooler {
   // At the end of a frame while a typed line is pending: whether the ROM
   // has taken it.
   void TrackTypedLine();
+  // At the end of a frame while keys are queued: gives them up, telling the
+  // user, once the machine has taken none for keyboard_assist::kGiveUpSeconds.
+  void CheckAssistProgress();
   // Stops spooling and the typing that belongs to it; does nothing when no
   // spooling is active.
   void StopKeyboardAssist();
@@ -108,6 +111,9 @@ class MachineSpooler {
   uint16_t HoldUntilTaken(uint16_t key, const KeyboardScanSigns& signs);
   // Puts back the throttle that spooling turned off.
   void NotifyKeyboardAssistState();
+  // Drops every queued request (and the spooling they belong to) with a
+  // message that names what was not typed.
+  void GiveUpKeyboardAssist();
   // Whether the editor has held the numbered line spooled last for so long
   // that it must have refused it; starts the wait the first time it is asked.
   bool HasEditorRefusedLine();
@@ -134,6 +140,9 @@ class MachineSpooler {
   bool m_heldScanSet = false;
   int32_t m_heldScans = 0;
   int32_t m_keyPresses = 0;
+  // The T-state count at which the machine last took a key (or the queue
+  // began, or a tape played).
+  uint64_t m_assistProgressAt = 0;
   Status m_lastSpoolResult = Status::not_found;
   std::string m_lastSpoolMessage;
   // Why the model refused the text queued last ("" when it did not).

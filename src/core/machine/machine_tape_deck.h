@@ -16,8 +16,9 @@ class Machine;
 // reads the level the tape gives; the machines' load traps, listings and
 // auto-load commands, the snapshot formats and the scripts read its tape
 // and move it. The owner hands it out (TapeContext::GetTapeDeck); TapeDeck
-// implements it. The calls past the signal have the answers of a deck
-// without a tape by default, for stand-ins that play a signal alone.
+// implements it. Every role below is stated by the deck itself: no call has
+// a body here, so a deck that leaves one out does not compile (a stand-in
+// that plays a signal alone answers the others as a deck without a tape).
 class MachineTapeDeck {
  public:
   virtual ~MachineTapeDeck() = default;
@@ -79,14 +80,10 @@ class MachineTapeDeck {
   // The same for the other machines' ROM saves: the Jupiter Ace's header
   // (dataBlock false) or data block from start; the ZX80's memory from
   // 0x4000 and the ZX81's from 0x4009, `length` bytes, with the ZX81's name.
-  virtual bool RecordJupiterSave(Machine&, uint16_t /*start*/, uint16_t /*length*/,
-                                 bool /*dataBlock*/) {
-    return false;
-  }
-  virtual bool RecordZX80Save(Machine&, uint16_t /*length*/) { return false; }
-  virtual bool RecordZX81Save(Machine&, uint16_t /*length*/, const std::string& /*name*/) {
-    return false;
-  }
+  virtual bool RecordJupiterSave(Machine& machine, uint16_t start, uint16_t length,
+                                 bool dataBlock) = 0;
+  virtual bool RecordZX80Save(Machine& machine, uint16_t length) = 0;
+  virtual bool RecordZX81Save(Machine& machine, uint16_t length, const std::string& name) = 0;
 
   // ---- The tape ---------------------------------------------------------------
 
@@ -95,39 +92,37 @@ class MachineTapeDeck {
   // The block at the index with its description worked out (kept in the
   // block: its file name and extra lines); null past the end or without a
   // tape.
-  virtual const CassetteBlock* GetDescribedBlock(uint64_t /*index*/) { return nullptr; }
-  // The block that plays, or plays next.
-  virtual uint64_t GetCurrentBlock() const { return 0; }
+  virtual const CassetteBlock* GetDescribedBlock(uint64_t index) = 0;
+  // The block that plays, or plays next (0 without a tape).
+  virtual uint64_t GetCurrentBlock() const = 0;
   // Whether a block is in play: its signal runs or is paused (not stopped,
   // recording or waiting for a selection).
-  virtual bool HasBlockInPlay() const { return false; }
-  virtual bool IsPaused() const { return false; }
+  virtual bool HasBlockInPlay() const = 0;
+  virtual bool IsPaused() const = 0;
   // Whether the tape in the deck loads with flash loading.
-  virtual bool IsFlashLoadEnabled() const { return false; }
+  virtual bool IsFlashLoadEnabled() const = 0;
   // The byte cursor of the block in play; 0 at its start.
-  virtual uint64_t GetBytePosition() const { return 0; }
+  virtual uint64_t GetBytePosition() const = 0;
   // The next byte of the block in play, for the ROM traps that take the
   // bytes straight; out of bytes the deck warns, stops and gives 0.
-  virtual uint8_t ReadNextByte() { return 0; }
+  virtual uint8_t ReadNextByte() = 0;
   // What the tape was read from (a blank tape's has no file); null without
   // a tape.
-  virtual std::shared_ptr<const DataSource> GetImageSource() const { return nullptr; }
+  virtual std::shared_ptr<const DataSource> GetImageSource() const = 0;
 
   // ---- The transport ------------------------------------------------------------
 
   // Reads the image whole and puts it in place of the tape in the deck, for
   // the machine present (a damaged image leaves the deck as it was).
-  virtual Status InsertTape(std::shared_ptr<DataSource> /*source*/) {
-    return Status::hardware_not_present;
-  }
-  virtual void Eject() {}
-  virtual void Play() {}
-  virtual void Pause() {}
-  virtual void Resume() {}
-  virtual void Stop() {}
+  virtual Status InsertTape(std::shared_ptr<DataSource> source) = 0;
+  virtual void Eject() = 0;
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+  virtual void Stop() = 0;
   // Plays from the block (false when nothing there plays); the next one.
-  virtual bool MoveToBlock(uint64_t /*index*/) { return false; }
-  virtual bool NextBlock() { return false; }
+  virtual bool MoveToBlock(uint64_t index) = 0;
+  virtual bool NextBlock() = 0;
 
  protected:
   void HoldReadsQuiet(const Machine* machine, uint16_t pc) {

@@ -43,7 +43,10 @@ void ObserverList::NotifyObservers(int code, int value) {
   m_deliveringThread.store(std::thread::id(), std::memory_order_release);
 }
 
-void ObserverList::Defer(int code, int value) { m_deferred[code] = value; }
+void ObserverList::DeferAnew(int code, int value) {
+  m_deferred[code] = value;
+  m_lastDeferred = std::pair(code, value);
+}
 
 void ObserverList::FlushDeferredNotifications() {
   if (m_deferred.empty()) return;
@@ -51,6 +54,7 @@ void ObserverList::FlushDeferredNotifications() {
   // which then waits for the next flush.
   std::map<int, int> pending;
   pending.swap(m_deferred);
+  m_lastDeferred.reset();
   for (const auto& [code, value] : pending) NotifyObservers(code, value);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -96,13 +97,20 @@ class ObserverList {
   // Records a notification to be sent by the next flush: one pending value
   // per code, a later deferral replacing the earlier value. Only the thread
   // that owns the host defers and flushes, so the set has no lock.
-  void Defer(int code, int value);
+  void Defer(int code, int value) {
+    // The same notification again (a script's every poke) is pending
+    // already.
+    if (m_lastDeferred != std::pair(code, value)) DeferAnew(code, value);
+  }
   void Defer(ObserverEvent event, int value) { Defer(ToCode(event), value); }
   // Sends the deferred notifications in ascending order of code, then empties
   // the set.
   void FlushDeferredNotifications();
   // Drops the deferred notifications unsent (when the machine is destroyed).
-  void ClearDeferred() { m_deferred.clear(); }
+  void ClearDeferred() {
+    m_deferred.clear();
+    m_lastDeferred.reset();
+  }
   const std::map<int, int>& GetDeferred() const { return m_deferred; }
 
   std::size_t Count() const;
@@ -110,6 +118,7 @@ class ObserverList {
 
  private:
   bool DeliveringOnThisThread() const;
+  void DeferAnew(int code, int value);
 
   mutable std::mutex m_mutex;
   std::vector<IObserver*> m_observers;
@@ -118,4 +127,7 @@ class ObserverList {
   std::atomic<std::thread::id> m_deliveringThread{};
   std::vector<std::pair<int, int>> m_nested;
   std::map<int, int> m_deferred;
+  // What the last Defer wrote, still pending as it stands; none after a
+  // flush.
+  std::optional<std::pair<int, int>> m_lastDeferred;
 };

@@ -173,8 +173,7 @@ void AY8912::Reset() {
   m_noiseCounter = 0;
   m_noiseOutput = false;
   m_noiseRegister = 1;
-  m_blockerInput = 0;
-  m_blockerOutput = 0;
+  m_blocker.Settle(0);
   for (uint8_t r = 0; r < 16; ++r) ApplyRegister(r, 0);
 }
 
@@ -603,31 +602,11 @@ bool AY8912::BlockOffset(uint32_t count) {
   m_mixedSinceStart = true;
   m_mixedCount = count;
   if (count == 0) return false;
-  const int16_t* const levels = m_frameLevels.data();
   if (m_settleBlocker) {
-    m_blockerInput = levels[0];
-    m_blockerOutput = 0;
+    m_blocker.Settle(m_frameLevels[0]);
     m_settleBlocker = false;
   }
-  if (m_blockerOutput == 0 &&
-      std::all_of(levels, levels + count, [rest = m_blockerInput](int16_t x) { return x == rest; })) {
-    return false;
-  }
-  // In 1/65536 of a level; the decay and the output truncate toward 0, so a
-  // held level comes to exactly 0. The output stays within the chip's own
-  // range either side of 0 (the input less an average of it).
-  int32_t input = m_blockerInput;
-  int64_t output = m_blockerOutput;
-  int16_t* const out = m_frameOutput.data();
-  for (uint32_t i = 0; i < count; ++i) {
-    const int32_t x = levels[i];
-    output = (int64_t{x - input} << 16) + output * 999 / 1000;
-    input = x;
-    out[i] = static_cast<int16_t>(output / 65536);
-  }
-  m_blockerInput = input;
-  m_blockerOutput = output;
-  return true;
+  return m_blocker.Run(m_frameLevels.data(), m_frameOutput.data(), count);
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {

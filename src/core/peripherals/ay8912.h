@@ -228,9 +228,7 @@ class AY8912 : public EmulatedAudioDevice {
   std::vector<int16_t> m_frameLevels;
   std::vector<int16_t> m_frameOutput;
   std::size_t m_mixedCount = 0;  // samples of the frame mixed last
-  // The offset blocker: its last input, and its last output in 1/65536.
-  int32_t m_blockerInput = 0;
-  int64_t m_blockerOutput = 0;
+  OffsetBlocker m_blocker;
   // Whether the frame begun last was mixed. After one that was not (the
   // sound muted or switched off), the blocker starts again at rest on the
   // chip's level, as the coupling would have settled meanwhile.

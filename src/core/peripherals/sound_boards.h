@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/ay8912.h"
+#include "core/peripherals/board_table.h"
 #include "core/peripherals/chip_board.h"
 
 // Chip clocks of the boards, in Hz.
@@ -88,21 +88,6 @@ inline constexpr AYBoardSpec kAYBoards[] = {
 };
 // clang-format on
 
-// The index of an AY board's row; the table's size for any other id.
-constexpr std::size_t AYBoardIndex(PeripheralId id) {
-  std::size_t i = 0;
-  while (i < std::size(kAYBoards) && kAYBoards[i].id != id) ++i;
-  return i;
-}
-constexpr bool IsAYBoard(PeripheralId id) { return AYBoardIndex(id) < std::size(kAYBoards); }
-
-// The row of an id the table holds; no other id compiles.
-template <PeripheralId id>
-constexpr const AYBoardSpec& AYBoardRow() {
-  static_assert(IsAYBoard(id), "an AY board of kAYBoards");
-  return kAYBoards[AYBoardIndex(id)];
-}
-
 // A board with one AY-3-8912, among the machine's audio devices from the
 // board's making, and the decoding of a row's addresses; AYBoardOf plays a
 // row of the table.
@@ -144,9 +129,9 @@ class AYBoard : public ChipBoard<AY8912> {
 template <PeripheralId id>
 class AYBoardOf : public AYBoard {
  public:
-  static constexpr AYPorts kPorts = AYBoardRow<id>().ports;
+  static constexpr AYPorts kPorts = board_table::Row<kAYBoards, id>().ports;
 
-  explicit AYBoardOf(Machine& machine) : AYBoard(machine, id, AYBoardRow<id>().clock) {}
+  explicit AYBoardOf(Machine& machine) : AYBoard(machine, id, board_table::Row<kAYBoards, id>().clock) {}
   bool Read(uint16_t address, uint8_t& value) override { return ReadAt(kPorts, address, value); }
   bool Write(uint16_t address, uint8_t value) override {
     return WriteDecoded(kPorts, address, value, [this] { return m_machine.GetTStates(); });

@@ -62,6 +62,6 @@ std::unique_ptr<Peripheral> MakeDatelVoxBox(Machine& machine, std::optional<int3
 }
 
 std::unique_ptr<Peripheral> CreateSpeechBoard(Machine& machine, PeripheralId id) {
-  if (!IsPortSpeechBoard(id)) return nullptr;
+  if (!board_table::Holds(kSpeechBoards, id)) return nullptr;
   return CorePeripheralFactory::Instance().Create(machine, static_cast<int32_t>(id), {});
 }

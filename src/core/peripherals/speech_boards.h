@@ -12,9 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 
+#include "core/peripherals/board_table.h"
 #include "core/peripherals/chip_board.h"
 #include "core/peripherals/sp0256al2.h"
 
@@ -97,23 +97,12 @@ inline constexpr SpeechBoardSpec kSpeechBoards[] = {
 };
 // clang-format on
 
-// The index of a port speech board's row; the table's size for any other
-// id.
-constexpr std::size_t SpeechBoardIndex(PeripheralId id) {
-  std::size_t i = 0;
-  while (i < std::size(kSpeechBoards) && kSpeechBoards[i].id != id) ++i;
-  return i;
-}
-constexpr bool IsPortSpeechBoard(PeripheralId id) { return SpeechBoardIndex(id) < std::size(kSpeechBoards); }
-
 // The speech board of a row of kSpeechBoards. The row is a constant of the
 // class, so its masks and values are the immediates of the port tests.
 template <PeripheralId id>
 class PortSpeechBoard final : public SpeechBoard {
-  static_assert(IsPortSpeechBoard(id), "a speech board of kSpeechBoards");
-
  public:
-  static constexpr SpeechBoardSpec kRow = kSpeechBoards[SpeechBoardIndex(id)];
+  static constexpr SpeechBoardSpec kRow = board_table::Row<kSpeechBoards, id>();
 
   explicit PortSpeechBoard(Machine& machine) : SpeechBoard(machine, id) {
     if constexpr (kRow.strobeBit != 0) m_chip->SetStrobeEnable(true);

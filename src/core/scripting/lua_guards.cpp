@@ -205,6 +205,7 @@ int ChargedPcall(lua_State* L) {
 // coroutine.resume (co [, val1, ...])
 int ChargedResume(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTHREAD);
+  const LuaState::Running running(L, lua_tothread(L, 1));
   return CallOriginalCharged(L);
 }
 
@@ -248,6 +249,8 @@ int CloseUnlessStopped(lua_State* L) {
     }
     return 2;
   }
+  // Its to-be-closed variables run in the coroutine.
+  const LuaState::Running running(L, co != nullptr ? co : L);
   return CallOriginal(L);
 }
 
@@ -264,7 +267,11 @@ int ResumeWrappedCoroutine(lua_State* L) {
   }
   lua_xmove(L, co, count);
   int results = 0;
-  const int status = lua_resume(co, L, count, &results);
+  int status = LUA_OK;
+  {
+    const LuaState::Running running(L, co);
+    status = lua_resume(co, L, count, &results);
+  }
   if (status == LUA_OK || status == LUA_YIELD) {
     if (!lua_checkstack(L, results + 1)) {
       lua_pop(co, results);
@@ -278,8 +285,9 @@ int ResumeWrappedCoroutine(lua_State* L) {
   int closed = lua_status(co);
   if (closed != LUA_OK && closed != LUA_YIELD && !RunIsStopped(L) &&
       !LuaState::WasStoppedIn(L, lua_upvalueindex(1))) {
-    // Closes its to-be-closed variables; the error of the last one to fail,
-    // else the coroutine's own, is raised.
+    // Closes its to-be-closed variables (they run in the coroutine); the
+    // error of the last one to fail, else the coroutine's own, is raised.
+    const LuaState::Running running(L, co);
 #if LUA_VERSION_RELEASE_NUM >= 50406
     closed = lua_closethread(co, L);
 #else
@@ -298,7 +306,7 @@ int ResumeWrappedCoroutine(lua_State* L) {
 // coroutine.wrap (f)
 int WrapWatched(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
-  lua_State* co = lua_newthread(L);  // with the caller's hook
+  lua_State* co = lua_newthread(L);
   lua_pushvalue(L, 1);
   lua_xmove(L, co, 1);
   lua_pushcclosure(L, ResumeWrappedCoroutine, 1);

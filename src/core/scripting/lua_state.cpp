@@ -11,6 +11,7 @@
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/scripting/lua_guards.h"
+#include "platform/thread_cpu_alarm.h"
 
 void ScriptNotRespondingHook(lua_State* L, lua_Debug*) {
   if (LuaState* state = LuaState::Of(L)) {
@@ -46,13 +47,6 @@ constexpr LibraryOpener kRestrictedLibraries[] = {
 // Globals that would let a checked text reach files or compile further code.
 constexpr const char* kRestrictedRemovals[] = {"require", "load", "loadfile", "loadstring",
                                                "dofile"};
-
-// The hook of one thread, saved while a text runs under the watchdog.
-struct SavedHook {
-  lua_Hook hook;
-  int mask;
-  int count;
-};
 
 }  // namespace
 
@@ -127,7 +121,12 @@ class LuaState::RunScope {
     if (m_state.m_runDepth++ == 0) m_state.BeginRun();
   }
   ~RunScope() {
-    if (--m_state.m_runDepth == 0) m_state.m_runStartedAt.store(0, std::memory_order_relaxed);
+    if (--m_state.m_runDepth > 0) return;
+    if (m_state.m_alarm != nullptr) {
+      if (m_state.m_alarm->ArmedFor(&LuaState::OnCountAlarm) == &m_state) m_state.m_alarm->Stop();
+      m_state.m_alarm = nullptr;
+    }
+    m_state.m_runStartedAt.store(0, std::memory_order_relaxed);
   }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
@@ -138,26 +137,117 @@ class LuaState::RunScope {
 
 void LuaState::BeginRun() {
   // A run started by a run (a script file loaded by a script, a text run
-  // from a script) shares its budget and its stop; only a fresh one starts
-  // clean.
+  // from a script) shares its budget, its count and its stop; only a fresh
+  // one starts clean.
   m_stop = StopKind::none;
   m_stopText.clear();
   m_budgetLeft = kLuaInstructionBudget;
   m_runStart = utils::SteadyNanoseconds();
   m_runStartedAt.store(m_runStart, std::memory_order_relaxed);
+  m_counting.store(true);
+  // A run the program has been asked to stop is counted from its first
+  // instruction, so that it stops at once.
+  if (kLuaCountDelay <= 0 || (m_interrupt != nullptr && *m_interrupt != 0)) return;
+  m_alarm = platform::ThreadCpuAlarm::OfThisThread();
+  if (m_alarm != nullptr) StartUncounted();
 }
 
 void LuaState::Watch(lua_State* thread) {
   lua_sethook(thread, ScriptNotRespondingHook, LUA_MASKCOUNT, kLuaWatchdogPeriod);
 }
 
-void LuaState::RestartBudget() {
-  if (m_stop == StopKind::none) m_budgetLeft = kLuaInstructionBudget;
+// Who sets a thread's hook, and when: the alarm's handler sets the running
+// thread's (m_running) once, when it finds the run uncounted. So the code
+// here turns a hook off only with the alarm disarmed, or in a thread before
+// it becomes m_running; and it says the run is counted before it turns a
+// hook on for that, so that the handler no longer touches the thread.
+
+void LuaState::Enter(lua_State* thread) {
+  if (thread == m_running.load()) return;  // in step already
+  if (thread == nullptr) {
+    // The end of the run: the thread that ran carries no hook afterwards.
+    if (lua_State* ran = m_running.exchange(nullptr)) lua_sethook(ran, nullptr, 0, 0);
+    return;
+  }
+  if (!m_counting.load() && lua_gethookmask(thread) != 0) lua_sethook(thread, nullptr, 0, 0);
+  m_running.store(thread);
+  // Counted meanwhile (the alarm rang on the thread before): on.
+  if (m_counting.load() && lua_gethookmask(thread) == 0) Watch(thread);
+}
+
+void LuaState::StartUncounted() {
+  // The alarm is the thread's one: a run of another state it was armed for
+  // (one that this run interrupts) is counted from now on.
+  if (void* holder = m_alarm->ArmedFor(&LuaState::OnCountAlarm); holder != nullptr) {
+    m_alarm->Stop();
+    if (holder != this) static_cast<LuaState*>(holder)->CountNow();
+  }
+  m_counting.store(false);
+  if (lua_State* thread = m_running.load(); thread != nullptr && lua_gethookmask(thread) != 0) {
+    lua_sethook(thread, nullptr, 0, 0);
+  }
+  m_uncountedSince = utils::SteadyNanoseconds();
+  if (!m_alarm->Start(kLuaCountDelay, &LuaState::OnCountAlarm, this)) CountNow();
+}
+
+void LuaState::CountNow() {
+  m_counting.store(true);
+  if (lua_State* thread = m_running.load(); thread != nullptr && lua_gethookmask(thread) == 0) {
+    Watch(thread);
+  }
+}
+
+void LuaState::OnCountAlarm(void* data) {
+  auto* state = static_cast<LuaState*>(data);
+  if (state->m_counting.exchange(true)) return;
+  if (lua_State* thread = state->m_running.load()) state->Watch(thread);
+}
+
+LuaState::Running::Running(LuaState& state, lua_State* thread) : m_state(&state) {
+  m_previous = m_state->m_running.load();
+  m_state->Enter(thread);
+}
+
+LuaState::Running::Running(lua_State* L, lua_State* thread) : m_state(LuaState::Of(L)) {
+  // Outside a run (a coroutine resumed by the program itself) nothing is
+  // watched.
+  if (m_state == nullptr || m_state->m_runDepth == 0) {
+    m_state = nullptr;
+    return;
+  }
+  m_previous = m_state->m_running.load();
+  m_state->Enter(thread);
+}
+
+LuaState::Running::~Running() {
+  if (m_state != nullptr) m_state->Enter(m_previous);
+}
+
+void LuaState::RestartBudget(lua_State* L) {
+  if (m_runDepth == 0) return;
+  if (MustStop(0)) RaiseStop(L);
+  m_budgetLeft = kLuaInstructionBudget;
+  if (m_alarm == nullptr) return;
+  if (m_counting.load()) {
+    StartUncounted();
+    return;
+  }
+  // Still uncounted: the alarm is set back to the whole delay once half of
+  // it may have gone (no sooner than the wall clock says so), which leaves
+  // every fresh budget at least half the delay uncounted without a system
+  // call at each call. Should it ring meanwhile, the run is counted.
+  const int64_t now = utils::SteadyNanoseconds();
+  if (now - m_uncountedSince < kLuaCountDelay / 2) return;
+  if (m_alarm->ArmedFor(&LuaState::OnCountAlarm) != this) return;
+  m_uncountedSince = now;
+  if (!m_alarm->Start(kLuaCountDelay, &LuaState::OnCountAlarm, this)) CountNow();
 }
 
 void LuaState::Stop(StopKind kind, const char* text) {
   m_stop = kind;
   m_stopText = text;
+  // From now on every thread that runs has the hook, which raises the stop.
+  CountNow();
 }
 
 bool LuaState::MustStop(int64_t used) {
@@ -266,13 +356,15 @@ int LuaState::Settle(lua_State* L, int status, int& results) {
 
 int LuaState::ResumeWatched(lua_State* thread, int args, int& results) {
   RunScope scope(*this);
-  Watch(thread);
+  Running running(*this, thread);
   results = 0;
   const int status = lua_resume(thread, nullptr, args, &results);
   return Settle(thread, status, results);
 }
 
 LuaState::~LuaState() {
+  // The alarm never rings for a state that is gone.
+  if (m_alarm != nullptr && m_alarm->ArmedFor(&LuaState::OnCountAlarm) == this) m_alarm->Stop();
   if (m_main) lua_close(m_main);
 }
 
@@ -471,18 +563,15 @@ int LuaState::Execute(int loadStatus, std::string_view name) {
     return loadStatus;
   }
   // Texts on the main state run to completion on the host's thread, so they
-  // get the same watchdog as script files. The hook that was there
-  // (a text run from inside another text) is put back afterwards.
-  const SavedHook saved{lua_gethook(m_main), lua_gethookmask(m_main), lua_gethookcount(m_main)};
+  // get the same watchdog as script files.
   int status = LUA_OK;
   {
     RunScope scope(*this);
-    Watch(m_main);
+    Running running(*this, m_main);
     status = lua_pcall(m_main, 0, 0, 0);
     int results = 0;
     status = Settle(m_main, status, results);
   }
-  lua_sethook(m_main, saved.hook, saved.mask, saved.count);
   TakeErrorMessage(m_main, status);
   if (status != LUA_OK) {
     VelvyLog::Get().Log(2, "[LUA5] error executing " + std::string(name) + " : " + m_errorText);

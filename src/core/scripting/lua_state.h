@@ -12,12 +12,24 @@
 // either ends with "Script not responding" instead of hanging the host's
 // thread. A run is one stretch of Lua between two points where control comes
 // back to the program: the first run of a file, one resumption, one text.
-// Every thread of the state counts against the run's one budget (coroutines
-// the script makes inherit the hook), and once the watchdog has stopped a
-// run the stop cannot be caught: the hook raises the error again in whatever
-// thread runs next, velv.sleep raises it instead of suspending, and a script
-// that swallows it and returns or yields still fails. The standard library
-// is fenced in the same spirit (lua_guards.h).
+// Every thread of the state counts against the run's one budget, and once
+// the watchdog has stopped a run the stop cannot be caught: the hook raises
+// the error again in whatever thread runs next, velv.sleep raises it instead
+// of suspending, and a script that swallows it and returns or yields still
+// fails. The standard library is fenced in the same spirit (lua_guards.h).
+//
+// The hook costs Lua's interpreter more than most instructions do (with it
+// set, every instruction takes the interpreter's slow path), so a run is not
+// counted from its start: it runs without the hook for kLuaCountDelay of its
+// thread's processor time, and only then does an alarm on that thread (a
+// signal, platform/thread_cpu_alarm.h) put the hook on, which counts the
+// budget from there as before. A fresh budget (velv.still_here) goes
+// uncounted again, for at least half that time. A runaway script is thus
+// stopped at most that much later, a script within its budget never sooner.
+// The work the watchdog charges (pattern matches, caught errors) counts from
+// the start; it is charged where it is done and can stop the run there.
+// Where no alarm can be had, or the run was asked to stop before it began,
+// the count starts with the first instruction.
 
 #include <atomic>
 #include <csignal>
@@ -30,6 +42,10 @@
 
 #include <lua.hpp>
 
+namespace platform {
+class ThreadCpuAlarm;
+}
+
 // Lua instructions a script may run between two points where it gives
 // control back (returning, suspending, velv.still_here).
 inline constexpr int kLuaInstructionBudget = 5000000;
@@ -40,6 +56,9 @@ inline constexpr int kLuaInstructionBudget = 5000000;
 inline constexpr int64_t kLuaCaughtErrorCost = 1000;
 // Instructions between two looks of the watchdog at a running thread.
 inline constexpr int kLuaWatchdogPeriod = 1000;
+// Processor time (nanoseconds of the running thread's) a run, or a fresh
+// budget, goes before its instructions are counted.
+inline constexpr int64_t kLuaCountDelay = 20000000;
 // Bytes a state may hold at once; an allocation beyond them fails with Lua's
 // "not enough memory" error, which a script can catch, instead of taking the
 // host's memory.
@@ -115,11 +134,33 @@ class LuaState {
   // stack, whatever the script made of the error; after os.exit it is a
   // normal end (LUA_OK, nothing left on the stack).
   int ResumeWatched(lua_State* thread, int args, int& results);
-  // Installs the count hook on a thread of this state.
-  void Watch(lua_State* thread);
-  // Gives the run a fresh instruction budget (velv.still_here, velv.sleep);
-  // no help once the run has been stopped.
-  void RestartBudget();
+  // Gives the run a fresh instruction budget (velv.still_here, velv.sleep),
+  // uncounted again: for kLuaCountDelay once the hook is on, for at least
+  // half of it while it is still off. First checks the run's other limits
+  // (a request to stop, the run's time), which a script that keeps asking
+  // for fresh budgets would otherwise meet only once the hook is on: when
+  // the run must end (or has been stopped) raises the stop in L and does
+  // not return. Nothing outside a run.
+  void RestartBudget(lua_State* L);
+  // While it lives, `thread` runs Lua for the run in progress of the state
+  // that owns L (any thread of it; nothing for a state no LuaState owns, or
+  // outside a run): for the functions that resume or close a coroutine, and
+  // the runs themselves. The thread's hook is brought in step with the run
+  // (on once the run is counted, off before), and the alarm reaches it; at
+  // the end the thread that ran before is brought in step again, and after
+  // the last thread of a run none carries a hook.
+  class Running {
+   public:
+    Running(lua_State* L, lua_State* thread);
+    Running(LuaState& state, lua_State* thread);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    LuaState* m_state;
+    lua_State* m_previous = nullptr;
+  };
   // The longest a run may last in wall-clock time, velv.still_here or not
   // (0, the default: no limit). The console program's --timeout sets it.
   void SetRunTimeLimit(int64_t nanoseconds) { m_runTimeLimit = nanoseconds; }
@@ -177,6 +218,20 @@ class LuaState {
   void Stop(StopKind kind, const char* text);
   // The body of the count hook.
   void OnWatchdog(lua_State* L);
+  // Installs the count hook on a thread of this state. Safe in the alarm's
+  // signal handler (Lua allows lua_sethook there).
+  void Watch(lua_State* thread);
+  // Makes `thread` the one running Lua for the state, its hook in step.
+  void Enter(lua_State* thread);
+  // Starts an uncounted stretch of the run: the running thread's hook off,
+  // the alarm armed (a run of another state it was armed for is counted
+  // from now on). Counts at once when the alarm cannot be armed.
+  void StartUncounted();
+  // The run is counted from now on: the running thread's hook goes on.
+  void CountNow();
+  // The alarm's callback, in its signal handler: CountNow, for a run still
+  // uncounted.
+  static void OnCountAlarm(void* state);
   // Counts instructions used against the budget and decides whether the run
   // stops (true once it has been stopped).
   bool MustStop(int64_t used);
@@ -203,6 +258,15 @@ class LuaState {
 
   int m_runDepth = 0;
   int64_t m_budgetLeft = kLuaInstructionBudget;
+  // The thread running Lua for the state (null between runs) and whether
+  // the run's instructions are counted: both read by the alarm's handler.
+  std::atomic<lua_State*> m_running{nullptr};
+  std::atomic<bool> m_counting{true};
+  // The alarm of the thread of the run in progress; null when the run is
+  // counted from its start.
+  platform::ThreadCpuAlarm* m_alarm = nullptr;
+  // When the alarm was last armed for the whole delay (steady nanoseconds).
+  int64_t m_uncountedSince = 0;
   int64_t m_runStart = 0;
   std::atomic<int64_t> m_runStartedAt{0};
   int64_t m_runTimeLimit = 0;

@@ -148,20 +148,6 @@ bool PlainAddressArg(lua_State* L, int arguments, uint16_t& address) {
 
 // The common body of poke and poke_a.
 int PokeFromLua(lua_State* L, bool fullResult) {
-  // The common form, poke(address, value), the byte where the address is
-  // mapped: straight to the machine.
-  uint16_t plain = 0;
-  if (!fullResult && PlainAddressArg(L, 2, plain) && lua_isinteger(L, 2)) {
-    if (Machine* machine = QuickMachine(L)) {
-      MachineContext* host = &LuaInterface::FromLua(L)->GetContext();
-      PageDescriptor where = NoPages(plain);
-      const uint8_t old = ReadBeforeWrite(*machine, where);
-      machine->Memory().PokeMemory(where, static_cast<uint8_t>(lua_tointeger(L, 2) & 0xFF));
-      script_host::NoteMemoryEdited(host);
-      lua_pushinteger(L, old);
-      return 1;
-    }
-  }
   MachineContext* host = GetHostFromLua(L);
   Machine& machine = RequireMachine(L, host, "poke");
   PageDescriptor where = NoPages();
@@ -283,7 +269,27 @@ int VelvPeekA(lua_State* L) {
   return 4;
 }
 
-int VelvPoke(lua_State* L) { return PokeFromLua(L, false); }
+int VelvPoke(lua_State* L) {
+  // The common form, poke(address, value), the byte where the address is
+  // mapped: straight to the machine, whose page tables send the write where
+  // the full form's page lookups would (RAM, a peripheral's writable page,
+  // nowhere for ROM).
+  uint16_t address = 0;
+  if (PlainAddressArg(L, 2, address)) {
+    int isNumber = 0;
+    const lua_Integer value = lua_tointegerx(L, 2, &isNumber);  // what luaL_checkinteger takes
+    if (isNumber != 0) {
+      if (Machine* machine = QuickMachine(L)) {
+        const uint8_t old = machine->ReadByte(address);
+        machine->WriteByte(address, static_cast<uint8_t>(value & 0xFF));
+        script_host::NoteMemoryEdited(&LuaInterface::FromLua(L)->GetContext());
+        lua_pushinteger(L, old);
+        return 1;
+      }
+    }
+  }
+  return PokeFromLua(L, false);
+}
 
 int VelvPokeA(lua_State* L) { return PokeFromLua(L, true); }
 

@@ -209,7 +209,7 @@ int VelvIsRecordingAudio(lua_State* L) {
 }
 
 int VelvStartRecordingAV(lua_State* L) {
-  AVRecordingOptions options;
+  AVRecordingOptions options(RequireHost(L, "start_recording_av").GetSettings());
   options.path = PathArg(L, 1);
   enum { kAacRate, kVideoRate, kProfile, kBorder, kWidth, kHeight };
   LuaNamedParams params;

@@ -53,10 +53,8 @@ int VelvSleep(lua_State* L) {
   if (!isNumber) seconds = 0;
   if (LuaInterface* lua = LuaInterface::FromLua(L)) {
     lua->SetWakeTime(WakeTimeAfter(utils::SteadyNanoseconds(), seconds));
-    LuaState& state = *lua->GetState();
     // A script that the watchdog has stopped does not get away by sleeping.
-    if (state.IsStopped()) return state.RaiseStop(L);
-    state.RestartBudget();
+    lua->GetState()->RestartBudget(L);
   }
   return lua_yield(L, 0);
 }
@@ -64,7 +62,7 @@ int VelvSleep(lua_State* L) {
 int VelvStillHere(lua_State* L) {
   // The budget is the run's, whichever thread runs: a text on the main
   // state gets a fresh one in the same way.
-  if (LuaInterface* lua = LuaInterface::FromLua(L)) lua->GetState()->RestartBudget();
+  if (LuaInterface* lua = LuaInterface::FromLua(L)) lua->GetState()->RestartBudget(L);
   return 0;
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-// An image must hold more than the system variables up to E_LINE and fit
-// below the top of a 32K RAM.
+// An image must hold the system variables up to E_LINE (LayoutFault says
+// more) and fit below the top of a 32K RAM.
 constexpr uint64_t kMinImageSize = 11;
 constexpr uint64_t kMaxImageSize = 32767;
 // The longest .p81 name, in codes.
@@ -34,23 +34,25 @@ struct ImageLayout {
   uint64_t eLineOffset;   // of E_LINE in the image
 };
 
-// What keeps the ROM's LOAD from taking the image: it reads bytes until the
+// What keeps the ROM's LOAD from taking the image. It reads bytes until the
 // address reaches E_LINE, a system variable that comes in with the first of
-// them, so the file must hold the system variables and end no sooner than
-// E_LINE, which must not lie before the program. Nothing else is judged: the
-// other pointers (D_FILE, VARS, DF_CC) and the areas they point at are the
-// program's own business, and 1K programs keep code or data in them on
-// purpose. Empty when the ROM would load the file.
+// them: the file must hold E_LINE and end no sooner than E_LINE says, and
+// E_LINE must lie past itself (else the ROM stops at once, with nothing of a
+// program loaded). Nothing else is judged: E_LINE may lie among the other
+// system variables (a 1K loader that is all system variables, its code in
+// the printer buffer), and the other pointers (D_FILE, VARS, DF_CC) and the
+// areas they point at are the program's own business, as 1K programs keep
+// code or data in them on purpose. Empty when the ROM would load the file.
 std::string LayoutFault(const ImageLayout& layout, const uint8_t* image, uint64_t size) {
-  const uint64_t sysvars = layout.program - layout.base;
-  if (size < sysvars) {
-    return "The file is too short for the " + std::string(layout.machine) + "'s system variables (" +
-           std::to_string(size) + " bytes; they take " + std::to_string(sysvars) + ")";
+  const uint64_t eLineEnd = layout.eLineOffset + 2;
+  if (size < eLineEnd) {
+    return "The file is too short to hold the " + std::string(layout.machine) + "'s E_LINE (" +
+           std::to_string(size) + " bytes; it ends at byte " + std::to_string(eLineEnd) + ")";
   }
   const uint16_t eLine = Word(image, size, layout.eLineOffset);
-  if (eLine < layout.program) {
-    return "E_LINE (" + Address(eLine) + ") lies before the program, which starts at " +
-           Address(layout.program) + ": not a " + layout.machine + " program";
+  if (eLine < layout.base + eLineEnd) {
+    return "E_LINE (" + Address(eLine) + ") ends the load before E_LINE itself: not a " +
+           layout.machine + " program";
   }
   const uint64_t claimed = eLine - layout.base;
   if (claimed > size) {
@@ -58,6 +60,16 @@ std::string LayoutFault(const ImageLayout& layout, const uint8_t* image, uint64_
            " bytes, more than the " + std::to_string(size) + " the file holds";
   }
   return {};
+}
+
+// What looks odd in an image the ROM loads all the same; empty when nothing
+// does.
+std::string LayoutOddity(const ImageLayout& layout, const uint8_t* image, uint64_t size) {
+  const uint16_t eLine = Word(image, size, layout.eLineOffset);
+  if (eLine >= layout.program) return {};
+  return "E_LINE (" + Address(eLine) + ") lies among the system variables, before the program at " +
+         Address(layout.program) + ": the ROM loads the " + std::to_string(eLine - layout.base) +
+         " bytes up to it and leaves the rest of the system variables as they are";
 }
 
 constexpr ImageLayout kZX80Layout{"ZX80", 0x4000, zx8x_image::kZX80Program, 10};
@@ -78,6 +90,7 @@ Status CassetteTape80::Parse() {
   }
   const std::string fault = LayoutFault(kZX80Layout, bytes.data(), size);
   if (!fault.empty()) return Malformed(fault);
+  if (const std::string odd = LayoutOddity(kZX80Layout, bytes.data(), size); !odd.empty()) Report(1, odd);
   // E_LINE, the address after the saved area, as the program sees its size.
   const uint16_t reported = static_cast<uint16_t>(Word(bytes.data(), size, 10) - 0x4000);
   (void)deck.AddBlock(CassetteBlockType::zx80, 0, size, CassetteBlock::ZX80Block{bytes});
@@ -120,6 +133,7 @@ Status CassetteTape81::Parse() {
   const uint8_t* image = bytes.data() + start;
   const std::string fault = LayoutFault(kZX81Layout, image, size);
   if (!fault.empty()) return Malformed(fault);
+  if (const std::string odd = LayoutOddity(kZX81Layout, image, size); !odd.empty()) Report(1, odd);
   const int32_t reported = static_cast<int32_t>(Word(image, size, 11)) - 0x4009;
   CassetteBlock::ZX81Block block;
   block.data.assign(image, image + size);

@@ -241,7 +241,7 @@ void TapeDeck::StartAutoLoad() {
   if (!machine || !m_tapePresent || !m_context.GetSettings().TapeAutoLoad) return;
   const std::optional<std::string> command = machine->GetAutoLoadCommand();
   if (!command) return;
-  const Status queued = m_context.QueueKeyboardAssist(*machine, *command, true);
+  const Status queued = machine->Spooler().QueueKeyboardAssist(*command, true);
   if (queued != Status::ok) {
     m_blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
                                  "\". Result: " + StatusToString(queued));

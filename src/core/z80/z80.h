@@ -222,13 +222,14 @@ class Z80 {
   // Whether slots may be flagged kSlotBoundary.
   static constexpr bool kWatchedBoundaries = false;
   // Whether the class provides
-  //   uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint32_t most,
-  //                       uint8_t& byte):
+  //   uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint8_t refresh,
+  //                       uint32_t most, uint8_t& byte):
   // an opcode fetch in a slot flagged kSlotFetchHook and for no other hook
   // first asks it, with the T-state counter as it stands after the fetch's
-  // T-states passed in and the rest of the running state not written back
-  // (it may read the registers, but not PC, TStates, R or the counters, and
-  // may change nothing the run looks at). It makes up to `most` fetches, at
+  // T-states and R as the fetch's refresh cycle puts it out passed in, and
+  // the rest of the running state not written back (it may read the
+  // registers, but not PC, TStates, R or the counters, and may change
+  // nothing the run looks at). It makes up to `most` fetches, at
   // address, address + 1, ... 4 T-states apart, for as long as they fetch
   // NOP (0x00), and returns how many it made, the last one's byte in byte;
   // the run then counts every fetch but the last as a NOP run whole, with

@@ -432,7 +432,7 @@ struct Z80Engine {
       if constexpr (kQuickFetch) {
         if (m1 && (f & (kSlotReadHook | kSlotWatch | kSlotFetchHook)) == kSlotFetchHook) {
           uint8_t v;
-          const uint32_t fetches = c.D::QuickFetch(a, Now(), QuickFetchesAllowed(a), v);
+          const uint32_t fetches = c.D::QuickFetch(a, Now(), GetR(), QuickFetchesAllowed(a), v);
           if (fetches != 0) {
             // The NOPs before the last fetch, each with its boundary.
             const uint32_t nops = fetches - 1;

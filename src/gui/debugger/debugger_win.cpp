@@ -332,13 +332,9 @@ PageDescriptor DebuggerWin::GetViewCursor() const { return m_disassembly->GetCur
 
 // ---- Registration ---------------------------------------------------------------------------
 
-namespace debugger_window {
-
 void RegisterDebuggerWin() {
   tool_windows::RegisterMaker(ToolWindowId::DebuggerWin,
                               [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
                                 return new DebuggerWin(parent, host, std::move(onClose));
                               });
 }
-
-}  // namespace debugger_window

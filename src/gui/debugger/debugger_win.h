@@ -246,7 +246,5 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   friend class Console;
 };
 
-namespace debugger_window {
 // Installs the debugger window's maker in the registry of tool windows.
 void RegisterDebuggerWin();
-}  // namespace debugger_window

@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 
 #include "form_pictures.h"
+#include "tool_window_ids.h"
 
 namespace {
 #include "main_form_tables.inc"

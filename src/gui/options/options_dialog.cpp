@@ -15,6 +15,7 @@
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_memory.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
 #include "host_lock.h"
@@ -105,6 +106,16 @@ bool SameProfiles(const ProfileManager& a, const ProfileManager& b) {
   return true;
 }
 
+// Copies the working profiles into the program's when they differ; true
+// when they did.
+bool StoreProfiles(const ProfileManager& working) {
+  ProfileManager& global = ProfileManager::Get();
+  if (SameProfiles(working, global)) return false;
+  global.CopyFrom(working);
+  global.SetChanged(true);
+  return true;
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(Options, OptionsForm)
@@ -119,10 +130,14 @@ Options::Options(wxWindow* parent, unsigned page, HostHandle machineHost)
       host(machineHost),
       profiles(std::make_unique<ProfileManager>()),
       requestedPage(page) {
-  {
-    // The emulation thread keeps the key codes of the active profiles up to
-    // date as it reads the keyboard.
-    std::unique_ptr<HostLock> guard = LockHost();
+  // The emulation thread keeps the key codes of the active profiles up to
+  // date as it reads the keyboard: the working copy is taken on its thread.
+  if (host) {
+    running = OnHost(host, [this](HostAccess& access) {
+      profiles->CopyFrom(ProfileManager::Get());
+      return ReadRunningMachine(access);
+    });
+  } else {
     profiles->CopyFrom(ProfileManager::Get());
   }
   LoadPages();
@@ -130,10 +145,6 @@ Options::Options(wxWindow* parent, unsigned page, HostHandle machineHost)
 }
 
 Options::~Options() = default;
-
-std::unique_ptr<HostLock> Options::LockHost() const {
-  return host ? std::make_unique<HostLock>(host) : nullptr;
-}
 
 bool Options::LoadPages() {
   rootItem = pageTree->AddRoot(wxEmptyString);
@@ -226,34 +237,33 @@ void Options::OnPageChanged(wxTreeEvent& event) {
   visitedPages.insert(index);
 }
 
-void Options::ApplyProfiles() {
-  ProfileManager& global = ProfileManager::Get();
-  if (SameProfiles(*profiles, global)) return;
-  global.CopyFrom(*profiles);
-  global.SetChanged(true);
-  if (MainWin* main = MainWindowOf(host)) main->Input().RequestJoystickRemap();
-}
-
 void Options::OnOK(wxCommandEvent&) {
   for (auto& entry : pages) {
     if (!entry.second->Validate()) return;
   }
+  // What the pages ask of the running machine, in one query job.
+  running = host ? OnHost(host, &Options::ReadRunningMachine) : RunningMachine{};
+  // The pages store into the program's settings here, on the window's
+  // thread: the host reads none of them, only the value it is handed.
   std::vector<std::size_t> restartPages;
-  {
-    // One visit to the host, under its lock: the pages write the program's
-    // settings, which the host still reads on its thread as it loads, and
-    // the controller profiles, which its ports read; then the host takes the
-    // new settings as one value (the machine reads them once), the running
-    // machine's peripherals follow them and the observers are told. The
-    // pages read their controls, so this runs here with the ticks held off,
-    // not as work handed to the emulation thread.
-    std::unique_ptr<HostLock> lock = LockHost();
-    ApplyProfiles();
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      pages[i].second->SaveToConfig();
-      if (pages[i].second->RequiresRestart()) restartPages.push_back(i);
-    }
-    if (lock) ApplyToHost(lock->Access(), MachineSettings(Config::Get()));
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    pages[i].second->SaveToConfig();
+    if (pages[i].second->RequiresRestart()) restartPages.push_back(i);
+  }
+  // One job: the host takes the new settings as one value (the machine
+  // reads them once) with the profiles its ports read, and the rest of its
+  // part. The dialog waits for it, since the questions below need its
+  // answer (a peripheral change that needs a reset).
+  bool profilesChanged = false;
+  if (host) {
+    profilesChanged = OnHost(host, [this, settings = MachineSettings(Config::Get())](HostAccess& access) {
+      return ApplyToHost(access, settings);
+    });
+  } else {
+    profilesChanged = StoreProfiles(*profiles);
+  }
+  if (profilesChanged) {
+    if (MainWin* main = MainWindowOf(host)) main->Input().RequestJoystickRemap();
   }
   for (auto& entry : pages) entry.second->OnDialogClosing();
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->UpdateLogEmitters(false);
@@ -282,12 +292,12 @@ void Options::OnOK(wxCommandEvent&) {
   Finish(wxID_OK);
 }
 
-void Options::ApplyToHost(HostAccess& access, const MachineSettings& settings) {
+bool Options::ApplyToHost(HostAccess& access, const MachineSettings& settings) {
   MachineHost& owned = access.Host();
+  const bool profilesChanged = StoreProfiles(*profiles);
   owned.ApplySettings(settings);
-  const Config& config = Config::Get();
-  const auto found = config.model_peripherals.find(owned.GetModel());
-  const PeripheralSet set = found == config.model_peripherals.end() ? 0 : found->second;
+  const auto found = settings.model_peripherals.find(owned.GetModel());
+  const PeripheralSet set = found == settings.model_peripherals.end() ? 0 : found->second;
   const Machine* machine = owned.GetMachine();
   if (machine != nullptr && owned.IsRZXRecording()) {
     // A recording holds the machine as it was when it started: the new set
@@ -304,7 +314,22 @@ void Options::ApplyToHost(HostAccess& access, const MachineSettings& settings) {
       owned.SetPeripherals(now->GetJoystickPeripheralsForControllers(), true, false);
     }
   }
+  // The ROM symbols after the value: they are read from its files.
+  for (uint8_t type : romSymbolReloads) owned.Debugger().ReloadRomSymbols(type);
+  if (romSymbolsChanged) owned.NotifyObservers(ObserverEvent::RomSymbolsChanged, 0);
   owned.NotifyObservers(ObserverEvent::OptionsChanged, 0);
+  return profilesChanged;
+}
+
+Options::RunningMachine Options::ReadRunningMachine(HostAccess& access) {
+  RunningMachine now;
+  if (const Machine* machine = access->GetMachine()) {
+    now.model = static_cast<Model>(machine->GetModel());
+    now.peripherals = machine->GetAttachedPeripheralMask();
+    now.lastRomMapped = machine->Memory().GetLastROMPageMapped();
+    for (const MachineROMImage& image : machine->GetROMImages()) now.romImages.push_back(image.page);
+  }
+  return now;
 }
 
 void Options::ResetMachine() {

@@ -3,10 +3,15 @@
 // Options: the modal options dialog of the windowed program ("Velvane
 // Options"). Twenty-one pages, one shown at a time, chosen from the list on
 // the left; each page loads from the settings when the dialog opens. OK
-// stores every page, applies the controller profiles edited in the dialog,
-// re-applies the peripherals of the running machine, writes the settings,
-// tells the host's observers and offers a restart or a machine reset with
-// the reasons. Cancel, Escape and the close box store nothing.
+// stores every page into the program's settings, then hands the host, in
+// one job, the new settings as a value together with the controller
+// profiles edited in the dialog and the ROM symbols to load again: the host
+// takes them, the running machine's peripherals follow them and the
+// observers are told. Then the settings are written and a restart or a
+// machine reset is offered with the reasons. The pages never take the
+// host's lock: what their reset questions need of the running machine they
+// read from the host's published status. Cancel, Escape and the close box
+// store nothing.
 
 #include <cstdint>
 #include <memory>
@@ -16,10 +21,10 @@
 
 #include <wx/treebase.h>
 
+#include "core/foundations/enums.h"
 #include "layouts/options_form.h"
 #include "host_access.h"
 
-class HostLock;
 struct MachineSettings;
 class MachineHost;
 class MainWin;
@@ -35,9 +40,6 @@ class Options : public OptionsForm {
 
   bool LoadPages();
 
-  // The machine lock of the host while a main window's emulation thread
-  // runs it (none for a host without one).
-  std::unique_ptr<HostLock> LockHost() const;
   // The main window that owns the host; null when there is none.
   MainWin* MainWindow() const;
 
@@ -62,6 +64,22 @@ class Options : public OptionsForm {
   std::vector<std::pair<wxTreeItemId, OptionsPage*>> pages;
   std::set<std::size_t> visitedPages;
   uint32_t resetReasons = 0;
+  // What the pages ask of the host on OK besides the settings value, done
+  // in the same job after the value: the ROM types whose symbol files load
+  // again, and whether the debugger's symbols changed otherwise (the system
+  // variables shown as symbols or not).
+  std::set<uint8_t> romSymbolReloads;
+  bool romSymbolsChanged = false;
+  // The running machine as the pages see it: read in one query job as the
+  // dialog opens (for what the pages show first) and again when OK is
+  // pressed, before the pages store (for their reset questions).
+  struct RunningMachine {
+    Model model = Model::none;  // none without a machine (or a host)
+    PeripheralSet peripherals = 0;  // bit n: peripheral id n attached
+    ROMType lastRomMapped = ROMType::any;
+    std::vector<ROMType> romImages;  // the ROM types it runs on
+  };
+  RunningMachine running;
 
  private:
   void OnPageChanging(wxTreeEvent& event);
@@ -70,11 +88,13 @@ class Options : public OptionsForm {
   void OnCancel(wxCommandEvent& event);
   // Ends the modal loop, or hides a dialog shown without one.
   void Finish(int result);
-  // Step 3 of OK: copies the working profiles back when they differ.
-  void ApplyProfiles();
-  // The host's part of OK, on its thread: the settings value, the running
-  // machine's peripherals, the observers.
-  void ApplyToHost(HostAccess& access, const MachineSettings& settings);
+  // What OK hands the host (the job's work, on the host's thread): the
+  // settings value, the working profiles when they differ from the
+  // program's (true then), the running machine's peripherals, the ROM
+  // symbols, the observers. Adds the reset reason of a peripheral change.
+  bool ApplyToHost(HostAccess& access, const MachineSettings& settings);
+  // The running machine of the host, on its thread.
+  static RunningMachine ReadRunningMachine(HostAccess& access);
   void ResetMachine();
 
   std::vector<std::pair<std::size_t, bool>> m_shownLog;

@@ -27,7 +27,9 @@ class OptionsPage : public wxPanel {
 
   // Called once per page after every page exists; the result is unused.
   virtual bool LoadFromConfig() { return true; }
-  // Called on OK, in page order, with the machine lock held.
+  // Called on OK, in page order, on the window's thread; what a page needs
+  // of the running machine is in the dialog's `running`, and what it needs
+  // done on the host it leaves in the dialog for OK's job.
   virtual bool SaveToConfig() { return true; }
   // Just before the page is shown; firstTime is true the first time during
   // the dialog's life.
@@ -42,8 +44,7 @@ class OptionsPage : public wxPanel {
   // input's profile; an input without a controller leaves it alone.
   void FillProfileChoice(wxChoice* choice, unsigned input);
 
-  // The dialog's host, whose lock OK holds while the pages store; none
-  // without a dialog.
+  // The dialog's host; none without a dialog.
   HostHandle DialogHost() const;
 
   Options* optionsDialog = nullptr;  // set by the dialog right after creation

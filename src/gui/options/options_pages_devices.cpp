@@ -7,10 +7,7 @@
 #include <wx/stattext.h>
 
 #include "core/database/config.h"
-#include "core/host/machine_host.h"
-#include "core/machine/machine.h"
-#include "core/machine/observer.h"
-#include "host_lock.h"
+#include "core/machine/peripheral.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
 #include "options/options_pages_tools.h"
@@ -75,13 +72,9 @@ bool OptionsPageIF1::SaveToConfig() {
   config.ShowMicrodriveMapToo = m_checkShowMicrodriveMap->GetValue();
 
   // The units are built with the Interface 1: a running one needs a reset.
-  HostHandle host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
-  if (config.IF1Microdrives != countBefore && host) {
-    HostLock lock(host);  // OK holds it already: the same guard again
-    const Machine* machine = lock.Host().GetMachine();
-    if (machine != nullptr && machine->GetPeripheral(kInterface1Id) != nullptr) {
-      optionsDialog->resetReasons |= options::Interface1Config;
-    }
+  if (config.IF1Microdrives != countBefore && optionsDialog != nullptr &&
+      (optionsDialog->running.peripherals & PeripheralBit(kInterface1Id)) != 0) {
+    optionsDialog->resetReasons |= options::Interface1Config;
   }
   return true;
 }
@@ -158,10 +151,7 @@ bool OptionsPageDebugger::SaveToConfig() {
   const bool expose = m_checkExposeSysVars->GetValue();
   if (expose != config.DebuggerExposeSysVars) {
     config.DebuggerExposeSysVars = expose;
-    if (optionsDialog != nullptr && optionsDialog->host) {
-      HostLock lock(optionsDialog->host);  // OK holds it already: the same guard again
-      lock.Host().NotifyObservers(ObserverEvent::RomSymbolsChanged, 0);
-    }
+    if (optionsDialog != nullptr) optionsDialog->romSymbolsChanged = true;
   }
   config.DebuggerAutoLoadSource = m_checkAutoLoadSource->GetValue();
   config.DebuggerAutoLoadSymbols = m_checkAutoLoadSymbols->GetValue();

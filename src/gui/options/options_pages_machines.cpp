@@ -6,10 +6,7 @@
 #include <wx/radiobut.h>
 
 #include "core/database/config.h"
-#include "core/host/machine_host.h"
-#include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
-#include "host_lock.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
 #include "options/options_pages.h"
@@ -76,16 +73,11 @@ bool OptionsPageSpectrum::SaveToConfig() {
   config.SubstitutePentagon128K = m_checkPentagon->GetValue();
   config.GenuineKempstonJoystickInterface = m_checkGenuineKempston->GetValue();
 
-  if (!DialogHost()) return true;
-  HostLock lock(DialogHost());  // OK holds it already: the same guard again
-  const Machine* machine = lock.Host().GetMachine();
-  if (machine == nullptr) return true;
-  const bool multiface =
-      machine->GetPeripheral(static_cast<int32_t>(PeripheralId::multiface)) != nullptr;
-  const bool kempston =
-      machine->GetPeripheral(static_cast<int32_t>(PeripheralId::kempston_joystick)) != nullptr;
-  AddResetReasons(*this, options::SpectrumResetReasons(before, SpectrumSettings(config),
-                                                       static_cast<Model>(machine->GetModel()),
+  if (optionsDialog == nullptr || optionsDialog->running.model == Model::none) return true;
+  const Options::RunningMachine& machine = optionsDialog->running;
+  const bool multiface = (machine.peripherals & PeripheralBit(PeripheralId::multiface)) != 0;
+  const bool kempston = (machine.peripherals & PeripheralBit(PeripheralId::kempston_joystick)) != 0;
+  AddResetReasons(*this, options::SpectrumResetReasons(before, SpectrumSettings(config), machine.model,
                                                        multiface, kempston));
   return true;
 }
@@ -126,11 +118,7 @@ bool OptionsPageZX80::SaveToConfig() {
   config.ZX80RAMSize = SelectedSize(m_choiceZX80RAM, options::kZX8xRAMSizes);
   config.ZX81RAMSize = SelectedSize(m_choiceZX81RAM, options::kZX8xRAMSizes);
   config.JupiterRAMSize = SelectedSize(m_choiceJupiterRAM, options::kJupiterRAMSizes);
-  if (!DialogHost()) return true;
-  HostLock lock(DialogHost());  // OK holds it already: the same guard again
-  const Machine* machine = lock.Host().GetMachine();
-  if (machine == nullptr) return true;
-  AddResetReasons(*this, options::Zx8xResetReasons(before, Zx8xSettings(config),
-                                                   static_cast<Model>(machine->GetModel())));
+  if (optionsDialog == nullptr || optionsDialog->running.model == Model::none) return true;
+  AddResetReasons(*this, options::Zx8xResetReasons(before, Zx8xSettings(config), optionsDialog->running.model));
   return true;
 }

@@ -67,9 +67,7 @@ bool OptionsPagePeripherals::LoadFromConfig() {
   const Config& config = Config::Get();
   modelPeripherals = config.model_peripherals;
   customisations = config.snapshot_customisations;
-  if (HostHandle host = DialogHost()) {
-    selection = static_cast<int32_t>(OnHost(*host, [](MachineHost& owned) { return owned.GetModel(); }));
-  }
+  if (optionsDialog != nullptr && optionsDialog->host) selection = static_cast<int32_t>(optionsDialog->running.model);
   for (int model = 0; model < kModelEntries; ++model) {
     m_choiceMachineOrSnapshot->Append(Utf8ToWxString(ModelToString(static_cast<Model>(model))));
   }

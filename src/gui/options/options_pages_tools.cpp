@@ -21,12 +21,9 @@
 #include "core/database/trevix3.h"
 #include "core/devtools/symbol_reader_cache.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/machine_host.h"
-#include "core/machine/machine.h"
 #include "core/machine/rom_cache.h"
 #include "file_dialogs.h"
 #include "gui_texts.h"
-#include "host_lock.h"
 #include "main_win.h"
 #include "message_boxes.h"
 #include "options/options_dialog.h"
@@ -146,21 +143,10 @@ bool OptionsPageROMs::LoadFromConfig() {
     if (m_choiceRom->Append(wxGetTranslation(entry.text)) >= 0) romChoiceTypes.push_back(entry.type);
   }
 
-  ROMType first = ROMType::zx_48k;
-  {
-    HostHandle host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
-    const auto initial = [](MachineHost* from) {
-      const Machine* machine = from != nullptr ? from->GetMachine() : nullptr;
-      std::vector<ROMType> images;
-      if (machine != nullptr) {
-        for (const MachineROMImage& image : machine->GetROMImages()) images.push_back(image.page);
-      }
-      return options::InitialRomType(machine != nullptr,
-                                     machine != nullptr ? machine->Memory().GetLastROMPageMapped() : ROMType::any, images);
-    };
-    first = host != nullptr ? OnHost(*host, [&initial](MachineHost& owned) { return initial(&owned); })
-                            : initial(nullptr);
-  }
+  const Options::RunningMachine running =
+      optionsDialog != nullptr ? optionsDialog->running : Options::RunningMachine{};
+  const bool hasMachine = running.model != Model::none;
+  const ROMType first = options::InitialRomType(hasMachine, running.lastRomMapped, running.romImages);
   int selection = 0;
   for (std::size_t i = 0; i < romChoiceTypes.size(); ++i) {
     if (romChoiceTypes[i] == first) {
@@ -318,10 +304,9 @@ bool OptionsPageROMs::SaveToConfig() {
   config.rom_slots = romSlots;
   const options::RomStoreActions actions =
       options::PlanRomStore(before, romSlots, loadingBefore != config.DebuggerAutoLoadROMSymbols);
-  HostHandle host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
-  if (host) {
-    HostLock lock(host);  // OK holds it already: the same guard again
-    for (uint8_t type : actions.reloadSymbols) lock.Host().Debugger().ReloadRomSymbols(type);
+  // Loaded again by OK's job, once the host holds the files now named.
+  if (optionsDialog != nullptr) {
+    optionsDialog->romSymbolReloads.insert(actions.reloadSymbols.begin(), actions.reloadSymbols.end());
   }
   // The next machine built reads its images from the files now named.
   if (actions.emptyRomCache) ROMCache::Get().Invalidate();

@@ -156,10 +156,14 @@ Halted: false, Post-EI: false, Last Instruction Set Flags: false
 INT line: high, interrupt pending: false
 NMI line: high, NMI pending: false
 )"},
+    // The ZX80's picture is the one recorded one line lower: its cursor's
+    // row is the 24th after the ROM's top margin, rows 184 to 191 where its
+    // lines put it (placed from the first interrupt's line, it was drawn a
+    // line higher).
     {"ZX80 waiting for a key",
      {"--machine", "zx80", "--timeout", "-300", "--savegif=screen.gif"},
      false,
-     "5f0ec2b4d2b4632ab99d2a3b2a754f75163fe9be",
+     "4726bba466bf9f51bc7b7b9060bac26adc782589",
      R"(RAM00: d4386454d67f33c6d0da562268a4242d6762902d (16384 bytes)
 T-States: 3
 PC : $C02E, SP : $7FFA, WZ : $0041

@@ -179,6 +179,77 @@ TEST(VelvconSound, TheSpeakerKeepsItsPitchAndReturnsToSilence) {
   }
 }
 
+// The speakers without the Spectrum's filter, the 48K's with the filter
+// switched off and the Jupiter Ace's (OUT turns it on, IN off): a program
+// plays half a second of a note and leaves the speaker on. The note swings
+// about 0, and a quarter of a second after the speaker's last move the
+// output is silence to the end, not the level the speaker holds.
+TEST(VelvconSound, TheUnfilteredSpeakersReturnToSilence) {
+  VELV_REQUIRE_SHARED();
+  // DI; LD HL,256; 256 times on, LD B,255: DJNZ $, off, the same wait; then
+  // on, and JR $. The speaker goes on with OUT (0xFE),A and off with `off`.
+  const auto program = [](std::vector<unsigned char> on, std::vector<unsigned char> off) {
+    std::vector<unsigned char> code = {0xF3, 0x21, 0x00, 0x01};
+    const std::vector<unsigned char> wait = {0x06, 0xFF, 0x10, 0xFE};
+    std::vector<unsigned char> loop = on;
+    loop.insert(loop.end(), wait.begin(), wait.end());
+    loop.insert(loop.end(), off.begin(), off.end());
+    loop.insert(loop.end(), wait.begin(), wait.end());
+    loop.insert(loop.end(), {0x2B, 0x7C, 0xB5, 0x20, static_cast<unsigned char>(-(static_cast<int>(loop.size()) + 5))});
+    code.insert(code.end(), loop.begin(), loop.end());
+    code.insert(code.end(), on.begin(), on.end());
+    code.insert(code.end(), {0x18, 0xFE});
+    return code;
+  };
+  struct Case {
+    const char* machine;
+    std::vector<unsigned char> code;
+    uint16_t at;
+  };
+  const Case cases[] = {
+      // LD A,16: OUT (0xFE),A / XOR A: OUT (0xFE),A
+      {"48k", program({0x3E, 0x10, 0xD3, 0xFE}, {0xAF, 0xD3, 0xFE}), 0x8000},
+      // OUT (0xFE),A / IN A,(0xFE)
+      {"ace", program({0xD3, 0xFE}, {0xDB, 0xFE}), 0x3E00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    const fs::path dir = velvtest::MakeTempDir("speakerheld");
+    const fs::path config = velvtest::MakeTempDir("config");
+    ASSERT_EQ(RunVelvcon({"--machine", c.machine, "--quiet", "--timeout", "-1"}, dir, config).status, 0);
+    ASSERT_NO_FATAL_FAILURE(velvcontest::StoreSetting(config, "FilteredBeeper", false));
+    std::string table;
+    for (unsigned char b : c.code) table += std::to_string(b) + ",";
+    const std::string script =
+        "local function frames(n)\n"
+        "  local s = velv.get_num_frames_executed()\n"
+        "  repeat velv.sleep(0.01) until velv.get_num_frames_executed() >= s + n\n"
+        "end\n"
+        "frames(100)\n"
+        "local code = {" + table + "}\n"
+        "for i, b in ipairs(code) do velv.poke(" + std::to_string(c.at - 1) + " + i, b) end\n"
+        "velv.set_z80_register('pc', " + std::to_string(c.at) + ")\n"
+        "frames(150)\n";
+    const auto run = RunVelvcon({"--machine", c.machine, "--prescript", "velv.throttle(false)", "--postscript",
+                                 script, "--recaudio=s.wav"},
+                                dir, config);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<int16_t> s = WavSamples(dir / "s.wav");
+    ASSERT_GT(s.size(), 4u * 44100u);
+    std::size_t lastMove = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+      if (std::abs(s[i] - s[i - 1]) > 100) lastMove = i;
+    }
+    ASSERT_GT(lastMove, 2u * 44100u) << "the note was not played";
+    ASSERT_LT(lastMove + 44100u, s.size()) << "the speaker moved until the end";
+    EXPECT_LT(*std::min_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(lastMove)), -1000)
+        << "the note does not swing about 0";
+    for (std::size_t i = lastMove + 11025; i < s.size(); ++i) {
+      ASSERT_EQ(s[i], 0) << (i - lastMove) << " samples after the speaker's last move";
+    }
+  }
+}
+
 // The 128K's own AY plays tone A at period 256: clock / 4096, 432.93 Hz at
 // its 1.77328 MHz (within 0.01 % of the 432.96 Hz of a 1.7734 MHz chip).
 TEST(VelvconSound, TheAYKeepsItsPitch) {

@@ -17,7 +17,6 @@
 
 #include "core/basic/zx8x_program_image.h"
 #include "run_velvcon.h"
-#include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
@@ -117,16 +116,19 @@ TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
   EXPECT_TRUE(Contains(run.output, "\t0/0 ")) << run.output;
 }
 
-// Program files damaged or of another kind are refused with the reason,
-// judged as the ROM's LOAD would take them (E_LINE within the file), and the
-// machine runs no garbage: a ZIP archive renamed .p, a program cut short
-// (E_LINE claims more than the file holds), and an Ace snapshot cut short.
+// Program files damaged are refused with the reason, judged as the ROM's
+// LOAD would take them (E_LINE within the file), and the machine runs no
+// garbage: a program cut short (E_LINE claims more than the file holds), a
+// file of another kind renamed .p, and an Ace snapshot cut short.
 TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
   const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
   VELV_REQUIRE_FILE(program);
   auto dir = velvtest::MakeTempDir("broken");
   const auto bytes = velvtest::ReadFileBytes(program);
-  ASSERT_TRUE(velvtest::MakeZip(dir / "archive.p", "game.p", bytes));
+  // The start of a ZIP archive, not one minizip opens: taken for a program.
+  std::vector<unsigned char> notZip{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
+  notZip.resize(400, 0x5A);
+  velvtest::WriteFileBytes(dir / "archive.p", notZip);
   velvtest::WriteFileBytes(dir / "cut.p", std::vector<unsigned char>(bytes.begin(), bytes.end() - 200));
   // An Ace snapshot as the program writes it, then cut short.
   auto saved = RunVelvcon({"--machine", "ace", "--timeout", "-5", "--save", "whole.ace"}, dir);
@@ -138,7 +140,7 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"archive.p", "E_LINE ($"},
+      {"archive.p", "E_LINE ($5A5A) claims 6737 bytes, more than the 400 the file holds"},
       {"cut.p", "E_LINE ($43E1) claims 984 bytes, more than the 785 the file holds"},
       {"cut.ace", "[ACER] The memory in the file ends at 0x"},
   };
@@ -590,6 +592,339 @@ TEST(VelvconZX81, PatternsComeFromTheRefreshAddressWhileIPointsAtRAM) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(inked, 5000);
+}
+
+
+// ---- The picture as the video circuit sends it ----------------------------
+
+// The byte shown in a character cell on a picture row: its 8 pixels, ink 1.
+uint8_t ShownByte(const std::vector<unsigned char>& rgb, int row, int column) {
+  uint8_t byte = 0;
+  for (int bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>((byte << 1) | (Ink(rgb, column * 8 + bit, row) ? 1 : 0));
+  return byte;
+}
+
+// Runs `file` in the ZX81 with `lua` after the load (or `lua` alone when
+// there is no file; with its own settings folder when `config` is given)
+// and returns the picture of each GIF it saved, by name, as RGB 256 x 192;
+// an empty one when a GIF is missing.
+struct ScriptRun {
+  velvcontest::Run run;
+  std::vector<std::vector<unsigned char>> pictures;
+};
+ScriptRun RunZX81Script(const fs::path& dir, const std::string& file, const std::string& lua,
+                        const std::vector<std::string>& gifs, const fs::path& config = {}) {
+  velvtest::WriteFileText(dir / "script.lua", std::string(velvcontest::kLuaPacing) + lua);
+  ScriptRun out;
+  const std::vector<std::string> args =
+      file.empty() ? std::vector<std::string>{"--machine", "zx81", "--timeout", "120", "script.lua"}
+                   : std::vector<std::string>{"--machine", "zx81", "--timeout", "120", "--postscript",
+                                              "dofile('script.lua')", file};
+  out.run = RunVelvcon(args, dir, config);
+  for (const std::string& gif : gifs) {
+    int width = 0;
+    int height = 0;
+    auto rgb = DecodeGif(dir / gif, width, height);
+    out.pictures.push_back(width == 256 && height == 192 ? rgb : std::vector<unsigned char>{});
+  }
+  return out;
+}
+
+// The script's text waiting until the code below runs (it sets IY to 0x1234,
+// which nothing else does).
+constexpr const char* kWaitForTheCode =
+    "repeat velv.sleep(0.01) until velv.get_z80_register('iy') == 0x1234\n";
+
+// A display driver of the program's own, interrupts and the NMI generator
+// off, after the code's start (DI; OUT (0xFD),A; LD IY,0x1234) at 16514:
+// its own VSYNC (IN A,(0xFE), 90 turns of DJNZ, OUT (0xFF),A), then the
+// `delay` bytes counted from the VSYNC's end to its first line. Each line is
+// 207 T-states: LD A,H; LD I,A; LD A,L; JP UPPER + 0x8000; UPPER: LD R,A and
+// 32 display bytes (0x00: NOPs that fetch their patterns from I:R, the RAM
+// at HL on), JP (IX); BACK: ADD HL,DE; NOP; LD A,0; DJNZ. 64 lines from
+// 0x6000, then some 33,000 T-states to the next VSYNC.
+Bytes HiResDriver(const Bytes& delay) {
+  constexpr uint16_t kStart = 16514;
+  Bytes code = {0xF3, 0xD3, 0xFD, 0xFD, 0x21, 0x34, 0x12};
+  const uint16_t ix = static_cast<uint16_t>(kStart + code.size());
+  code.insert(code.end(), {0xDD, 0x21, 0x00, 0x00});  // LD IX,BACK
+  const uint16_t frame = static_cast<uint16_t>(kStart + code.size());
+  code.insert(code.end(), {0xDB, 0xFE, 0x06, 90, 0x10, 0xFE, 0xD3, 0xFF});
+  code.insert(code.end(), delay.begin(), delay.end());
+  code.insert(code.end(), {0x21, 0x00, 0x60, 0x11, 0x20, 0x00, 0x06, 64});
+  const uint16_t line = static_cast<uint16_t>(kStart + code.size());
+  code.insert(code.end(), {0x7C, 0xED, 0x47, 0x7D, 0xC3, 0x00, 0x00});  // JP UPPER + 0x8000
+  const std::size_t jump = code.size() - 2;
+  const uint16_t back = static_cast<uint16_t>(kStart + code.size());
+  code.insert(code.end(), {0x19, 0x00, 0x3E, 0x00, 0x10,
+                           static_cast<uint8_t>(line - (kStart + code.size() + 6))});
+  // 10 x (LD B,0; DJNZ $); JP FRAME.
+  code.insert(code.end(), {0x0E, 10, 0x06, 0x00, 0x10, 0xFE, 0x0D, 0x20, 0xF9, 0xC3,
+                           static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8)});
+  const uint16_t upper = static_cast<uint16_t>(kStart + code.size() + 0x8000);
+  code.insert(code.end(), {0xED, 0x4F});
+  code.insert(code.end(), 32, 0x00);
+  code.insert(code.end(), {0xDD, 0xE9});
+  code[ix - kStart + 2] = static_cast<uint8_t>(back);
+  code[ix - kStart + 3] = static_cast<uint8_t>(back >> 8);
+  code[jump] = static_cast<uint8_t>(upper);
+  code[jump + 1] = static_cast<uint8_t>(upper >> 8);
+  return CodeProgram(code);
+}
+
+// The delay before the first line: 3 x (LD B,0; DJNZ $) in a loop on C
+// (10,040 T-states with LD C,3), LD B,180 and DJNZ $ (2,342), four NOPs
+// (16), and the three loads before the first line (27): the first line
+// begins 12,425 T-states after the VSYNC's end, and its first display byte
+// is fetched 40 T-states into it. The ULA's lines begin 8 T-states after
+// the VSYNC's end, one every 207: the fetch is 12,457 = 60 x 207 + 37
+// T-states into them, 37 T-states into line 60. Line 56 is the picture's
+// row 0 and a fetch 27 to 30 T-states into its line draws column 0, so the
+// driver's 64 lines are rows 4 to 67 of the picture, from column 2: 30 of
+// each line's 32 bytes show.
+const Bytes kHiResDelay = {0x0E, 3, 0x06, 0x00, 0x10, 0xFE, 0x0D, 0x20, 0xF9,
+                           0x06, 180, 0x10, 0xFE, 0x00, 0x00, 0x00, 0x00};
+
+// A program's own high-resolution driver, with interrupts and the NMI
+// generator off, is shown as it runs: its lines where their T-states put
+// them, with nothing but its own VSYNC and timing to place them.
+TEST(VelvconZX81, AHiResDriverWithInterruptsOffIsShownWhereItsTimingPutsIt) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("zx81hires");
+  velvtest::WriteFileBytes(dir / "hires.p", HiResDriver(kHiResDelay));
+  auto pattern = [](int line, int column) { return static_cast<uint8_t>(line * 37 + column * 11 + 1); };
+  const ScriptRun run = RunZX81Script(dir, "hires.p", std::string(kWaitForTheCode) + R"(
+for line = 0, 63 do
+  for column = 0, 31 do velv.poke(0x6000 + 32 * line + column, (line * 37 + column * 11 + 1) % 256) end
+end
+frames(3)
+velv.save_gif('screen.gif')
+)", {"screen.gif"});
+  ASSERT_EQ(run.run.status, 0) << run.run.output;
+  const auto& rgb = run.pictures[0];
+  ASSERT_FALSE(rgb.empty()) << run.run.output;
+  int wrong = 0;
+  for (int row = 0; row < 192; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      const bool shown = row >= 4 && row < 68 && column >= 2;
+      const uint8_t expected = shown ? pattern(row - 4, column - 2) : 0;
+      if (ShownByte(rgb, row, column) != expected) {
+        if (++wrong < 5) ADD_FAILURE() << "row " << row << " column " << column;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The hi-res program of the shared data (z88dk's WRX mode) draws its
+// picture with its own driver, interrupts off, from the ROM's top margin
+// on: each of its 192 lines shows the 32 bytes of the picture in its RAM
+// (from the address the driver takes at 0x4086), the lines of the program's
+// drawing (a box from 8,8 to 92,92, circles, a polygon) where its
+// coordinates put them. Its flood fill, begun once the lines are drawn,
+// goes on for minutes: the lines compared are those the same in RAM two
+// frames before the picture is saved and a frame after.
+TEST(VelvconZX81, TheWRXProgramShowsItsPicture) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  const fs::path program = velvtest::SharedPath("testdata/zx81/wrx_hrg.p");
+  VELV_REQUIRE_FILE(program);
+  auto dir = velvtest::MakeTempDir("zx81wrx");
+  const ScriptRun run = RunZX81Script(dir, program.string(), R"(
+local function base() return velv.peek(0x4086) + 256 * velv.peek(0x4087) end
+-- Until its driver runs (the ROM's NMI routine jumps to IX at the end of
+-- each margin: 0x41A3 and 0x41CC) and the fill has begun at its seed,
+-- 120,144: the lines are drawn.
+repeat frames(5) local ix = velv.get_z80_register('ix') until ix == 0x41A3 or ix == 0x41CC
+repeat frames(5) until velv.peek(base() + 32 * 144 + 15) & 0x80 ~= 0
+local function digests()
+  local d = {}
+  for line = 0, 191 do d[line] = velv.sha1_from_memory(base() + 32 * line, 32) end
+  return d
+end
+local before = digests()
+frames(2)
+velv.save_gif('screen.gif')
+local now = digests()
+local lines = {}
+for line = 0, 191 do
+  local bytes = {}
+  for column = 0, 31 do bytes[#bytes + 1] = string.format('%02x', velv.peek(base() + 32 * line + column)) end
+  lines[line] = table.concat(bytes)
+end
+frames(1)
+local after = digests()
+for line = 0, 191 do
+  if before[line] == now[line] and now[line] == after[line] then print('line ' .. line .. ' ' .. lines[line]) end
+end
+)", {"screen.gif"});
+  ASSERT_EQ(run.run.status, 0) << run.run.output;
+  const auto& rgb = run.pictures[0];
+  ASSERT_FALSE(rgb.empty()) << run.run.output;
+  int wrong = 0;
+  int lines = 0;
+  int inked = 0;
+  std::istringstream in(run.run.output);
+  for (std::string text; std::getline(in, text);) {
+    int line = -1;
+    char hex[65] = {};
+    if (std::sscanf(text.c_str(), "[LUA ] line %d %64s", &line, hex) != 2 || line < 0 || line >= 192) continue;
+    ++lines;
+    for (int column = 0; column < 32; ++column) {
+      const uint8_t expected = static_cast<uint8_t>(std::stoi(std::string(hex + 2 * column, 2), nullptr, 16));
+      const uint8_t shown = ShownByte(rgb, line, column);
+      if (shown != expected && ++wrong < 5) ADD_FAILURE() << "line " << line << " column " << column;
+      for (int bit = 0; bit < 8; ++bit) inked += (shown >> bit) & 1;
+    }
+  }
+  EXPECT_GT(lines, 150);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(inked, 1000);
+  // The box's top edge, 8,8 to 92,8, with paper above it.
+  for (int x = 8; x <= 92; ++x) EXPECT_TRUE(Ink(rgb, x, 8)) << x;
+  EXPECT_FALSE(Ink(rgb, 50, 7));
+}
+
+// A program's own text display, its lines ended by the ROM's interrupt
+// routine, sits where its T-states put it, not where the interrupt would:
+// after its own VSYNC (as above) it waits 11,489 T-states and calls the
+// ROM's DISPLAY-5 (0x02B5) with the ROM's values for the rows (HL the
+// display file's upper copy, BC 0x1901, A 0xF5), as the ROM does 84
+// T-states after its top margin's last NMI. The first character comes 152
+// T-states after the call, 11,641 after the VSYNC's end: 56 x 207 + 41
+// T-states after the ULA's first line, 41 T-states into line 56, where the
+// ROM's own text comes at 29. The rows are
+// drawn 12 T-states, 3 columns, right of the ROM's, each line 207 T-states
+// after the one before. (Counted from the interrupt, 62 T-states before each
+// line's first character as in the ROM, they would be in the ROM's place.)
+TEST(VelvconZX81, AProgramsOwnTextDriverIsPlacedByItsLinesTiming) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  // DI; OUT (0xFD),A; LD IY,0x1234; the VSYNC; 3 x (LD B,0; DJNZ $) in a
+  // loop on C (10,040); LD B,107; DJNZ $ (1,393); LD A,0; NOP; NOP (15);
+  // LD HL,(D_FILE) (16); SET 7,H (8); LD BC,0x1901 (10); LD A,0xF5 (7);
+  // CALL 0x02B5; then
+  // 3 x (LD B,0; DJNZ $) and back to the VSYNC.
+  Bytes code = {0xF3, 0xD3, 0xFD, 0xFD, 0x21, 0x34, 0x12};
+  const uint16_t frame = static_cast<uint16_t>(16514 + code.size());
+  code.insert(code.end(), {0xDB, 0xFE, 0x06, 90, 0x10, 0xFE, 0xD3, 0xFF,
+                           0x0E, 3, 0x06, 0x00, 0x10, 0xFE, 0x0D, 0x20, 0xF9,
+                           0x06, 107, 0x10, 0xFE, 0x3E, 0x00, 0x00, 0x00,
+                           0x2A, 0x0C, 0x40, 0xCB, 0xFC, 0x01, 0x01, 0x19, 0x3E, 0xF5, 0xCD, 0xB5, 0x02,
+                           0x0E, 3, 0x06, 0x00, 0x10, 0xFE, 0x0D, 0x20, 0xF9,
+                           0xC3, static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8)});
+  auto dir = velvtest::MakeTempDir("zx81text");
+  velvtest::WriteFileBytes(dir / "text.p", CodeProgram(code));
+  auto character = [](int column) {
+    return static_cast<uint8_t>((0x26 + column % 26) | (column % 3 == 0 ? 0x80 : 0));
+  };
+  const ScriptRun run = RunZX81Script(dir, "text.p", std::string(kWaitForTheCode) + R"(
+local d = velv.peek(16396) + 256 * velv.peek(16397)
+for column = 0, 31 do velv.poke(d + 1 + column, (0x26 + column % 26) | (column % 3 == 0 and 0x80 or 0)) end
+frames(3)
+velv.save_gif('screen.gif')
+)", {"screen.gif"});
+  ASSERT_EQ(run.run.status, 0) << run.run.output;
+  const auto& rgb = run.pictures[0];
+  ASSERT_FALSE(rgb.empty()) << run.run.output;
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  int wrong = 0;
+  for (int row = 0; row < 192; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      uint8_t expected = 0;
+      if (row < 8 && column >= 3) {
+        const uint8_t c = character(column - 3);
+        expected = rom[0x1E00 + (c & 0x3F) * 8 + row];
+        if (c & 0x80) expected = static_cast<uint8_t>(~expected);
+      }
+      if (ShownByte(rgb, row, column) != expected && ++wrong < 5) {
+        ADD_FAILURE() << "row " << row << " column " << column;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A picture shown is one whole picture: rows 0 and 23 changed together
+// from a script, between two pictures (while the ROM is in a margin, by its
+// line counter), show changed together in every frame after, or not yet in
+// either; never the top of one picture with the bottom of the one before.
+TEST(VelvconZX81, RowsChangedTogetherShowTogether) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("zx81whole");
+  const ScriptRun run = RunZX81Script(dir, "", R"(
+ready()
+local function counter()
+  for _, text in ipairs(velv.get_machine_state()) do
+    local n = text:match('ULA Line Counter: (%d+)')
+    if n then return tonumber(n) end
+  end
+end
+repeat frames(1) local n = counter() until n < 48 or n > 256
+local d = velv.peek(16396) + 256 * velv.peek(16397)
+for column = 0, 31 do
+  velv.poke(d + 1 + column, 0x80)
+  velv.poke(d + 1 + 23 * 33 + column, 0x80)
+end
+for i = 1, 4 do frames(1) velv.save_gif('after' .. i .. '.gif') end
+)", {"after1.gif", "after2.gif", "after3.gif", "after4.gif"});
+  ASSERT_EQ(run.run.status, 0) << run.run.output;
+  // A text row all ink, or none but the K cursor's cell.
+  auto rowState = [](const std::vector<unsigned char>& rgb, int top) {
+    int inked = 0;
+    int beyondCursor = 0;
+    for (int y = top; y < top + 8; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        if (Ink(rgb, x, y)) {
+          ++inked;
+          if (x >= 8) ++beyondCursor;
+        }
+      }
+    }
+    return inked == 256 * 8 ? 1 : beyondCursor == 0 ? 0 : -1;
+  };
+  for (std::size_t i = 0; i < run.pictures.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i + 1 << " after");
+    ASSERT_FALSE(run.pictures[i].empty()) << run.run.output;
+    const int top = rowState(run.pictures[i], 0);
+    const int bottom = rowState(run.pictures[i], 184);
+    EXPECT_NE(top, -1);
+    EXPECT_EQ(top, bottom) << "row 0 " << top << ", row 23 " << bottom;
+    if (i + 1 == run.pictures.size()) {
+      EXPECT_EQ(top, 1);
+    }
+  }
+}
+
+// A 1K program's collapsed display (a NEWLINE for each empty row) shows its
+// report on the bottom row, where the ROM's lines put the 24th row whatever
+// the rows above it hold.
+TEST(VelvconZX81, ACollapsedDisplayShowsItsBottomRowAtTheBottom) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("zx811k");
+  velvtest::WriteFileBytes(dir / "small.p", SmallZX81Program());
+  const fs::path config = velvtest::MakeTempDir("config");
+  ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "ZX81RAMSize", 1));
+  const ScriptRun run = RunZX81Script(dir, "small.p", R"(
+repeat frames(1) until velv.get_screen_as_text()[24]:find('0/0', 1, true) == 1
+frames(3)
+velv.save_gif('screen.gif')
+)", {"screen.gif"}, config);
+  ASSERT_EQ(run.run.status, 0) << run.run.output;
+  const auto& rgb = run.pictures[0];
+  ASSERT_FALSE(rgb.empty()) << run.run.output;
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  const uint8_t report[3] = {0x1C, 0x18, 0x1C};  // 0/0
+  int wrong = 0;
+  for (int row = 0; row < 192; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      const uint8_t expected = row >= 184 && column < 3 ? rom[0x1E00 + report[column] * 8 + row - 184] : 0;
+      if (ShownByte(rgb, row, column) != expected && ++wrong < 5) {
+        ADD_FAILURE() << "row " << row << " column " << column;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

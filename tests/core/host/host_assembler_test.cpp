@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/database/config.h"
@@ -40,7 +41,12 @@ class AsmHostTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     dir = velvtest::MakeTempDir("asm");
-    Config::Get().AsmShowSuccessfulMessage = true;
+    Settings([](MachineSettings& s) { s.AsmShowSuccessfulMessage = true; });
+  }
+  // A change of the host's own settings.
+  template <class Change>
+  void Settings(Change&& change) {
+    velvtest::ChangeHostSettings(*host, std::forward<Change>(change));
   }
 
   // Writes the source beside the test's other files and loads it.
@@ -141,7 +147,7 @@ TEST_F(AsmHostTest, ReadOnlyWritesNothing) {
   Make48K();
   velvz80::AssemblyRequest request;
   request.readOnly = 1;
-  Config::Get().UseAuxSnapshotFiles = true;
+  Settings([](MachineSettings& s) { s.UseAuxSnapshotFiles = true; });
   ASSERT_EQ(AssembleText(" ORG 8000h\nstart nop\n SAVESNAP ro.z80\n SAVETAP ro.tap\n BREAK\n END start\n",
                          request),
             Status::ok);
@@ -252,7 +258,7 @@ TEST_F(AsmHostTest, BranchBreakAmendsAnExistingOpcodeBreakpoint) {
 }
 
 TEST_F(AsmHostTest, SideFilesAreWrittenAndRemoved) {
-  Config::Get().UseAuxSnapshotFiles = true;
+  Settings([](MachineSettings& s) { s.UseAuxSnapshotFiles = true; });
   Make48K();
   ASSERT_EQ(Load(" ORG 8000h\nstart nop\n SAVESNAP s.z80\n BREAK\n END start\n"), Status::ok);
   const fs::path side = dir / "s.z80.aux.xml";
@@ -332,8 +338,10 @@ void WriteSymbolsZip(const fs::path& path, const std::vector<std::pair<std::stri
 }
 
 TEST_F(AsmHostTest, CompanionSymbolsBesideAFileAndInAnArchive) {
-  Config::Get().DebuggerAutoLoadSymbols = true;
-  Config::Get().DebuggerAutoLoadSource = false;
+  Settings([](MachineSettings& s) {
+    s.DebuggerAutoLoadSymbols = true;
+    s.DebuggerAutoLoadSource = false;
+  });
   Make48K();
   host->Debugger().SetLoadCompanionSymbols(true);
   auto programSymbols = [&]() -> std::size_t {
@@ -373,14 +381,11 @@ class EditorTest : public AsmHostTest {
                                           (dir / "argv.part").string() + "\" \"" +
                                           (dir / "argv.txt").string() + "\"\n");
     fs::permissions(recorder, fs::perms::owner_all);
-    Config& config = Config::Get();
-    config.edition = edition::kWindowed;
-    config.AsmOnErrorRunProgram = true;
-    config.AsmOnErrorProgramPath = recorder;
-  }
-  void TearDown() override {
-    Config::Get().edition = edition::kWindowed;
-    AsmHostTest::TearDown();
+    Settings([this](MachineSettings& s) {
+      s.edition = edition::kWindowed;
+      s.AsmOnErrorRunProgram = true;
+      s.AsmOnErrorProgramPath = recorder;
+    });
   }
   // The recorded lines once the program has written them; empty when it
   // has not within the time.
@@ -398,7 +403,7 @@ class EditorTest : public AsmHostTest {
 };
 
 TEST_F(EditorTest, FailedAssemblyStartsTheProgramWithTheWords) {
-  Config::Get().AsmOnErrorProgramArgs = "-l$(LINE)\t$(PATH)  $(LINE):$(LINE):$(COL)";
+  Settings([](MachineSettings& s) { s.AsmOnErrorProgramArgs = "-l$(LINE)\t$(PATH)  $(LINE):$(LINE):$(COL)"; });
   Make48K();
   EXPECT_NE(Load(" nop\n frob a\n"), Status::ok);
   const std::string path = host->GetAssembler()->errorFile.string();
@@ -408,15 +413,17 @@ TEST_F(EditorTest, FailedAssemblyStartsTheProgramWithTheWords) {
 }
 
 TEST_F(EditorTest, NothingStartsInTheConsoleOrWithoutAProgram) {
-  Config::Get().AsmOnErrorProgramArgs = "$(PATH)";
+  Settings([](MachineSettings& s) { s.AsmOnErrorProgramArgs = "$(PATH)"; });
   Make48K();
-  Config::Get().edition = edition::kConsole;
+  Settings([](MachineSettings& s) { s.edition = edition::kConsole; });
   EXPECT_NE(Load(" frob\n"), Status::ok);
-  Config::Get().edition = edition::kWindowed;
-  Config::Get().AsmOnErrorProgramPath.clear();
+  Settings([](MachineSettings& s) {
+    s.edition = edition::kWindowed;
+    s.AsmOnErrorProgramPath.clear();
+  });
   EXPECT_NE(Load(" frob\n"), Status::ok);
   host->SetPreview(true);
-  Config::Get().AsmOnErrorProgramPath = recorder;
+  Settings([this](MachineSettings& s) { s.AsmOnErrorProgramPath = recorder; });
   EXPECT_NE(Load(" frob\n"), Status::ok);
   EXPECT_TRUE(Recorded(500).empty());
 }

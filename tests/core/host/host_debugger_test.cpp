@@ -14,6 +14,7 @@
 #include "core/devtools/z80_registers.h"
 #include "core/machine/breakpoint.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ TEST_F(DebuggerTest, StepTimesAreKeptUnderTheStartLocation) {
   EXPECT_EQ(host->Debugger().GetStepTimes().size(), 2u);
 
   // Switched off, the next pause forgets them all.
-  Config::Get().DebuggerShowSingleStepTimes = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.DebuggerShowSingleStepTimes = false; });
   Code({0x00});
   host->SingleStep();
   EXPECT_TRUE(host->Debugger().GetStepTimes().empty());
@@ -402,7 +403,7 @@ TEST_F(DebuggerTest, ProfilerGivesUpOnCodeThatNeverLeaves) {
 // ---- Display options ---------------------------------------------------------------
 
 TEST_F(DebuggerTest, DisplayOptionsAnnounceOnlyChanges) {
-  Config::Get().DebuggerShowFullAddress = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.DebuggerShowFullAddress = false; });
   host->Debugger().SetShowFullAddress(true);
   host->Debugger().SetShowFullAddress(true);
   EXPECT_TRUE(Config::Get().DebuggerShowFullAddress);

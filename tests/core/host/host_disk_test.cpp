@@ -8,17 +8,22 @@
 #include <memory>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/models/spectrum/speccy_plus3.h"
 #include "core/storage/fdc.h"
 #include "core/tape/tape_deck.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
 
 using hosttest::HostTest;
+
+// Whether the host boots a disk it is given: its own setting.
+void AutoBoot(MachineHost& host, bool on) {
+  velvtest::ChangeHostSettings(host, [on](MachineSettings& s) { s.FloppyAutoBoot = on; });
+}
 
 std::shared_ptr<DataSource> TestDisk() {
   auto source = std::make_shared<DataSource>();
@@ -34,7 +39,7 @@ FDC* Controller(MachineHost& host) {
 TEST_F(HostTest, DiskMakesAPlus3AndBootsIt) {
   for (bool autoBoot : {true, false}) {
     SCOPED_TRACE(autoBoot);
-    Config::Get().FloppyAutoBoot = autoBoot;
+    AutoBoot(*host, autoBoot);
     Make48K();
     ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
     ASSERT_EQ(host->GetModel(), Model::spectrum_plus3);
@@ -47,7 +52,7 @@ TEST_F(HostTest, DiskMakesAPlus3AndBootsIt) {
 }
 
 TEST_F(HostTest, DiskIntoARunningPlus3) {
-  Config::Get().FloppyAutoBoot = false;
+  AutoBoot(*host, false);
   Machine* plus3 = host->CreateMachine(Model::spectrum_plus3);
   ASSERT_NE(plus3, nullptr);
   plus3->GetZ80().PC = 0x1234;
@@ -58,7 +63,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
   EXPECT_TRUE(Controller(*host)->GetDrive(0).disk.inserted);
 
   // With automatic booting the machine starts afresh.
-  Config::Get().FloppyAutoBoot = true;
+  AutoBoot(*host, true);
   ASSERT_EQ(Controller(*host)->EjectDisk(0), Status::ok);
   ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   EXPECT_EQ(host->GetMachine(), plus3);
@@ -67,7 +72,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
 }
 
 TEST_F(HostTest, EjectingTheDisksEmptiesTheDrives) {
-  Config::Get().FloppyAutoBoot = false;
+  AutoBoot(*host, false);
   Make48K();
   ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   observer.events.clear();
@@ -78,7 +83,7 @@ TEST_F(HostTest, EjectingTheDisksEmptiesTheDrives) {
 }
 
 TEST_F(HostTest, ThePlus2AGetsAPlus3ForADisk) {
-  Config::Get().FloppyAutoBoot = false;
+  AutoBoot(*host, false);
   ASSERT_NE(host->CreateMachine(Model::spectrum_plus2A), nullptr);
   ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   EXPECT_EQ(host->GetModel(), Model::spectrum_plus3);

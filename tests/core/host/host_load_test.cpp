@@ -269,10 +269,11 @@ TEST_F(LoadTest, PerFileCustomisationAttachesAndMapsItsPeripherals) {
   c.uuid = sha1;
   c.display_name = "Sierpinsky";
   c.peripherals = (1 << 9) | (1 << 13);  // 9 is not a 48K peripheral
-  Config::Get().SetSnapshotCustomisation(c);
-
   Make48K();
-  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.TapeAutoLoad = false; });
+  velvtest::ChangeHostSettings(*host, [&c](MachineSettings& s) {
+    s.snapshot_customisations = {c};
+    s.TapeAutoLoad = false;
+  });
   EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
   const std::vector<std::string> expected = {
       "Adding peripherals for file with SHA-1 of " + sha1 + " (Sierpinsky) :",
@@ -297,9 +298,11 @@ TEST_F(LoadTest, PerFileProfileThatNoControllerHasIsReported) {
     SnapshotCustomisation c;
     c.uuid = probe.GetSHA1();
     c.profile = profile;
-    Config::Get().SetSnapshotCustomisation(c);
     Make48K();
-    velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.TapeAutoLoad = false; });
+    velvtest::ChangeHostSettings(*host, [&c](MachineSettings& s) {
+      s.snapshot_customisations = {c};
+      s.TapeAutoLoad = false;
+    });
     host->ClearLoadMessages();
     EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
     const std::vector<std::string>& messages = host->GetLoadMessages();

@@ -120,7 +120,9 @@ TEST_F(HostTest, SoftResetKeepsTheMachineAndHardResetRebuildsTheSameModel) {
 TEST_F(HostTest, ConfiguredPeripheralsAreAttachedAfterTheCreationInIdOrder) {
   FakePeripheralFactory factory(*host);
   // 0 and 2 are wanted, 9 is not a 48K peripheral.
-  Config::Get().model_peripherals[Model::spectrum_48k] = (1 << 0) | (1 << 2) | (1 << 9);
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) {
+    s.model_peripherals[Model::spectrum_48k] = (1 << 0) | (1 << 2) | (1 << 9);
+  });
   ASSERT_NE(host->CreateMachineWithPeripherals(Model::spectrum_48k), nullptr);
   EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated, ObserverEvent::PeripheralAttached}),
             (Events{Ev(ObserverEvent::MachineCreated, 1),
@@ -136,7 +138,7 @@ TEST_F(HostTest, ConfiguredPeripheralsAreAttachedAfterTheCreationInIdOrder) {
 
 TEST_F(HostTest, PeripheralSetsAttachExactlyTheIdsGiven) {
   FakePeripheralFactory factory(*host);
-  Config::Get().model_peripherals[Model::spectrum_48k] = 1 << 6;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.model_peripherals[Model::spectrum_48k] = 1 << 6; });
   ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {31, 2}), nullptr);
   EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), 0u);
 

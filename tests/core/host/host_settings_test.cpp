@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "core/database/config.h"
+#include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
+#include "core/machine/machine_spooler.h"
+#include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy.h"
 #include "host_fixture.h"
 #include "settings_value.h"
@@ -102,6 +105,63 @@ TEST(HostSettings, AHostTakesTheProgramsSettingsWhenMadeAndWhenHandedOn) {
   ASSERT_NE(host.CreateMachine(Model::ace), nullptr);
   EXPECT_EQ(host.GetMachine()->GetRAM().size(), 35u * 1024u);
   config.JupiterRAMSize = saved;
+}
+
+// What a load reads of the settings comes from the loading host's value:
+// two hosts in one process boot the same disk or not and put a cartridge in
+// a machine of their own choosing, whatever the program's settings say.
+TEST(HostSettings, LoadsFollowTheLoadingHostsOwnValue) {
+  VELV_REQUIRE_SHARED();
+  hosttest::LocateRoms();
+  Config& config = Config::Get();
+  const bool savedBoot = config.FloppyAutoBoot;
+  const int32_t savedModel = config.MicrodriveCartridgeLoadModel;
+  // The program's settings differ from both hosts' own.
+  config.FloppyAutoBoot = true;
+  config.MicrodriveCartridgeLoadModel = static_cast<int32_t>(Model::spectrum_128k);
+  MachineHost booting;
+  MachineHost still;
+  config.FloppyAutoBoot = false;
+  velvtest::ChangeHostSettings(booting, [](MachineSettings& s) {
+    s.FloppyAutoBoot = true;
+    s.MicrodriveCartridgeLoadModel = static_cast<int32_t>(Model::spectrum_48k);
+  });
+  velvtest::ChangeHostSettings(still, [](MachineSettings& s) {
+    s.FloppyAutoBoot = false;
+    s.MicrodriveCartridgeLoadModel = static_cast<int32_t>(Model::none);
+  });
+  config.FloppyAutoBoot = true;
+
+  auto file = [](const char* shared) {
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(velvtest::SharedPath(shared));
+    return source;
+  };
+  for (MachineHost* host : {&booting, &still}) {
+    ASSERT_NE(host->CreateMachine(Model::spectrum_plus3), nullptr);
+    host->GetMachine()->GetZ80().PC = 0x1234;
+    ASSERT_EQ(host->Media().LoadDiskImage(file("testdata/disks/testdsk.dsk")), Status::ok);
+  }
+  // Booting: the machine afresh, ENTER typed at its menu for the Loader.
+  EXPECT_EQ(booting.GetMachine()->GetZ80().PC, 0);
+  EXPECT_NE(booting.GetMachine()->Spooler().GetKeyboardAssistState(), 0);
+  // Not booting: the machine goes on where it was.
+  EXPECT_EQ(still.GetMachine()->GetZ80().PC, 0x1234);
+  EXPECT_EQ(still.GetMachine()->Spooler().GetKeyboardAssistState(), 0);
+
+  // A cartridge: into a 48K, or into the machine there, given an
+  // Interface 1.
+  for (MachineHost* host : {&booting, &still}) {
+    ASSERT_NE(host->CreateMachine(Model::spectrum_128k), nullptr);
+    ASSERT_EQ(host->Media().LoadMicrodriveCartridge(file("testdata/microdrives/testmicrodrive.mdr")), Status::ok);
+  }
+  EXPECT_EQ(booting.GetModel(), Model::spectrum_48k);
+  EXPECT_NE(booting.GetMachine()->GetPeripheral(PeripheralNumber(PeripheralId::zx_if1)), nullptr);
+  EXPECT_EQ(still.GetModel(), Model::spectrum_128k);
+  EXPECT_NE(still.GetMachine()->GetPeripheral(PeripheralNumber(PeripheralId::zx_if1)), nullptr);
+
+  config.FloppyAutoBoot = savedBoot;
+  config.MicrodriveCartridgeLoadModel = savedModel;
 }
 
 }  // namespace

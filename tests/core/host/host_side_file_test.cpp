@@ -9,6 +9,7 @@
 #include "core/foundations/formatting.h"
 #include "core/snapshot/snapshot_auxiliary.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
@@ -20,16 +21,14 @@ class SideFileHostTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    saved = Config::Get().UseAuxSnapshotFiles;
     dir = velvtest::MakeTempDir("side");
   }
-  void TearDown() override {
-    Config::Get().UseAuxSnapshotFiles = saved;
-    HostTest::TearDown();
+  // The host's own setting for side files.
+  void UseSideFiles(bool on) {
+    velvtest::ChangeHostSettings(*host, [on](MachineSettings& s) { s.UseAuxSnapshotFiles = on; });
   }
   size_t VisibleBreakpoints() { return host->GetMachine()->Breakpoints().GetBreakpointIds().size(); }
 
-  bool saved = false;
   fs::path dir;
 };
 
@@ -43,12 +42,12 @@ TEST_F(SideFileHostTest, LoadingASnapshotRestoresItsBreakpoints) {
   ASSERT_EQ(host->SaveFile(snapshot, false), Status::ok);
   ASSERT_EQ(SnapshotAuxiliary::SaveToFile(GetAuxFilePath(snapshot), m), Status::ok);
 
-  Config::Get().UseAuxSnapshotFiles = false;
+  UseSideFiles(false);
   m.Breakpoints().DeleteAllBreakpoints();
   ASSERT_EQ(host->LoadFile(snapshot, false), Status::ok);
   EXPECT_EQ(VisibleBreakpoints(), 0u) << "the setting is off";
 
-  Config::Get().UseAuxSnapshotFiles = true;
+  UseSideFiles(true);
   ASSERT_EQ(host->LoadFile(snapshot, false), Status::ok);
   ASSERT_EQ(VisibleBreakpoints(), 1u);
   EXPECT_EQ(host->GetMachine()->Breakpoints().GetBreakpoints().front().text, "kept");

@@ -118,10 +118,11 @@ TEST_F(VideoRecorderTest, OptionsAreCheckedAllAtOnce) {
   EXPECT_FALSE(o.destinationWidth.has_value());
   EXPECT_EQ(o.destinationHeight, 300u);
 
-  // The record's defaults come from the settings.
-  Config::Get().AVVideoProfile = 2;
-  Config::Get().AVVideoApplyEncodeWidthOverride = true;
-  const AVRecordingOptions fromSettings;
+  // The record's defaults come from the settings value it is given.
+  MachineSettings settings;
+  settings.AVVideoProfile = 2;
+  settings.AVVideoApplyEncodeWidthOverride = true;
+  const AVRecordingOptions fromSettings(settings);
   EXPECT_EQ(fromSettings.profile, VideoProfile::High);
   EXPECT_EQ(fromSettings.videoBitsPerSecond, 800000u);
   EXPECT_EQ(fromSettings.aacAverageBytesPerSecond, 12000u);

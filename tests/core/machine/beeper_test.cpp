@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,10 @@ TEST_F(BeeperTest, AFrameOfAnotherShareMapsOntoItsSamples) {
   ExpectRun(beeper.GetSamples(), 440, 880, 8192);
   std::vector<int16_t> host(880, 0);
   beeper.MixInto(host);
-  EXPECT_EQ(host[879], 8192);
+  EXPECT_EQ(host[439], 0);
+  EXPECT_EQ(host[440], 8192);  // the step, then the coupling's decay
+  EXPECT_GT(host[879], 0);
+  EXPECT_LT(host[879], host[440]);
 }
 
 // The tape's signal: centred on silence (plus or minus half the amplitude),
@@ -158,16 +162,81 @@ TEST(TapeNoise, IsCentredAndFadesToSilenceWhenTheSignalStops) {
   tape.StartFrame();
   tape.EndFrame();
   ExpectRun(tape.GetSamples(), 0, 882, 0);
-  // A plain speaker left on holds its level.
-  Beeper speaker;
-  speaker.SetVolume(100);
-  speaker.SetFrameLength(kFrame);
-  speaker.StartFrame();
-  speaker.SetLevel(0, true);
-  speaker.EndFrame();
-  speaker.StartFrame();
-  speaker.EndFrame();
-  ExpectRun(speaker.GetSamples(), 0, 882, 8192);
+}
+
+// A speaker (the Ace's, the Spectrum's without the filter) and a DAC reach
+// the mix AC-coupled: a note swings about 0, and a level held afterwards
+// (the speaker left on, the DAC left off its middle) decays to exactly 0 in
+// a quarter of a second and stays there, while the levels themselves hold.
+// After frames nobody mixed the coupling has settled: a speaker still on is
+// silent at once.
+TEST(SpeakerCoupling, AHeldLevelReturnsToSilence) {
+  struct Case {
+    const char* name;
+    AudioDeviceKind kind;
+    bool dac;
+    bool high;  // left at a level above 0 (else below)
+  } cases[] = {
+      {"speaker left on", AudioDeviceKind::beeper, false, true},
+      {"DAC left high", AudioDeviceKind::samples, true, true},
+      {"DAC left low", AudioDeviceKind::samples, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Beeper speaker(c.kind);
+    speaker.SetVolume(100);
+    speaker.SetFrameLength(kFrame);
+    const auto set = [&](uint32_t t, bool on) {
+      if (c.dac) {
+        speaker.SetSample(t, on ? (c.high ? 200 : 40) : 128);
+      } else {
+        speaker.SetLevel(t, on);
+      }
+    };
+    const auto frame = [&](bool mixed) {
+      std::vector<int16_t> host(882, 0);
+      if (mixed) speaker.MixInto(host);
+      return host;
+    };
+    // Four frames of a 440 Hz note, then the level left where the note ended.
+    int32_t low = 0, high = 0;
+    for (int f = 0; f < 4; ++f) {
+      speaker.StartFrame();
+      for (uint32_t t = 0; t < kFrame; t += 3977) set(t, (t / 3977) % 2 == 0);
+      set(kFrame - 100, true);
+      speaker.EndFrame();
+      for (int16_t v : frame(true)) {
+        low = std::min<int32_t>(low, v);
+        high = std::max<int32_t>(high, v);
+      }
+    }
+    EXPECT_LT(low, -1000) << "the note does not swing below 0";
+    EXPECT_GT(high, 1000);
+    std::size_t silentFrom = 0;
+    for (std::size_t f = 0; f < 20; ++f) {
+      speaker.StartFrame();
+      speaker.EndFrame();
+      const std::vector<int16_t> host = frame(true);
+      for (std::size_t i = 0; i < host.size(); ++i) {
+        if (host[i] != 0) silentFrom = f * 882 + i + 1;
+      }
+    }
+    EXPECT_GT(silentFrom, 0u);
+    EXPECT_LT(silentFrom, 44100u / 4) << "samples before silence";
+    EXPECT_NE(speaker.GetSamples()[0], 0) << "the level itself holds";
+
+    // Frames nobody mixed, a change in one of them: silence once mixed again.
+    for (int f = 0; f < 3; ++f) {
+      speaker.StartFrame();
+      if (f == 1) set(kFrame / 2, false);
+      if (f == 1) set(kFrame / 2 + 500, true);
+      speaker.EndUnheardFrame();
+      frame(false);
+    }
+    speaker.StartFrame();
+    speaker.EndFrame();
+    EXPECT_EQ(frame(true), std::vector<int16_t>(882, 0));
+  }
 }
 
 TEST_F(BeeperTest, DacSamplesAndVolumes) {
@@ -240,7 +309,8 @@ TEST(AudioMix, SaturatesInsteadOfWrapping) {
   host[1] = -5000;
   beeper.MixInto(host);
   EXPECT_EQ(host[0], 32767);
-  EXPECT_EQ(host[1], 4011);
+  // -5000 plus the coupled level one sample on: 9011 less its decay.
+  EXPECT_EQ(host[1], 4001);
   EXPECT_EQ(host[881], 32767);
 
   std::vector<int16_t> small(441, 7);

@@ -9,6 +9,9 @@
 
 #include "core/database/config.h"
 #include "core/machine/keyboard_assist.h"
+#include "core/machine/machine_tape_deck.h"
+#include "signal_only_deck.h"
+#include "core/tape/cassette_block.h"
 #include "machine_fixture.h"
 #include "test_support.h"
 
@@ -97,10 +100,29 @@ class FakeAssistHost : public FakeHostLink {
     messages.push_back({text, style, seconds});
   }
   bool IsPlayingInputRecording() const override { return playing; }
+  MachineTapeDeck* GetTapeDeck() override { return deck; }
 
   bool throttle = true;
   bool playing = false;
+  MachineTapeDeck* deck = nullptr;
   std::vector<MessageForUser> messages;
+};
+
+// A deck whose tape plays or not, as the test says.
+class PlayingDeck : public machinetest::SignalOnlyDeck {
+ public:
+  bool OnEdge(uint64_t) override { return false; }
+  void OnStartTape() override {}
+  bool GetEarLevel() const override { return false; }
+  bool IsIdle() const override { return !playing; }
+  bool HasTape() const override { return true; }
+  bool OnEARRead(Machine&, uint8_t&) override { return false; }
+  bool IsRecording() const override { return false; }
+  bool RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) override { return false; }
+  const std::vector<CassetteBlock>& GetBlocks() const override { return blocks; }
+
+  bool playing = false;
+  std::vector<CassetteBlock> blocks;
 };
 
 
@@ -264,6 +286,61 @@ TEST(KeyAssistProtocol, Zx81GivesUpAKeyTheROMNeverTakes) {
   steps.Run([](std::size_t) { return 0; }, 100);
   EXPECT_EQ(steps.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
   EXPECT_EQ(steps.taken, std::vector<uint16_t>{'A'});
+}
+
+// An assist the machine does not take (a program runs, the ROM never ready)
+// ends once the machine has taken no key for ten emulated seconds, a tape
+// playing counting as the machine busy with what was typed; the user is
+// told what was not typed, the queue is empty and nothing is busy. A spool
+// it belongs to ends too, naming its line.
+TEST(KeyAssistProtocol, AnAssistTheMachineDoesNotTakeEndsWithAMessage) {
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    FakeAssistHost host;
+    PlayingDeck deck;
+    host.deck = &deck;
+    AssistMachine m(host, mode);
+    const uint64_t second = m.GetClockHz();
+    m.ready = false;
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("RUN", true), Status::ok);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("X", false), Status::ok);
+    const auto at = [&](uint64_t t) {
+      m.SetCompletedFrameTStates(t);
+      for (int poll = 0; poll < 20; ++poll) EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone);
+      m.Spooler().CheckAssistProgress();
+    };
+    at(9 * second);
+    deck.playing = true;
+    at(30 * second);
+    deck.playing = false;
+    at(39 * second);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 2u);
+    at(40 * second + 1);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
+    EXPECT_FALSE(m.Spooler().IsKeyboardAssistBusy());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Keyboard assist gave up: the " + m.GetModelName() +
+                                         " has taken no key for 10 seconds (is a program running?); "
+                                         "not typed: \"RUN\" and ENTER, \"X\"");
+    EXPECT_EQ(host.messages[0].style, MessageStyle::error);
+  }
+
+  FakeAssistHost host;
+  AssistMachine m(host, 2);
+  ASSERT_EQ(m.Spooler().Spool(memview("10 PRINT 1\n20 PRINT 2"), false), Status::ok);
+  m.Spooler().ContinueSpooling();
+  ASSERT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 1u);
+  m.ready = false;
+  m.SetCompletedFrameTStates(10 * uint64_t{m.GetClockHz()});
+  m.Spooler().CheckAssistProgress();
+  EXPECT_FALSE(m.Spooler().IsSpoolingActive());
+  EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::device_busy);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.messages[0].text.ends_with(
+      "not typed: \"10 PRINT 1\" and ENTER (the line: 10 PRINT 1; 1 line after it not spooled)"))
+      << host.messages[0].text;
 }
 
 TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {

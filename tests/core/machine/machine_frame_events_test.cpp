@@ -4,6 +4,7 @@
 
 #include "core/tape/cassette_block.h"
 #include "machine_fixture.h"
+#include "signal_only_deck.h"
 
 using namespace machinetest;
 
@@ -11,7 +12,7 @@ namespace {
 
 // A deck that records the edges it is handed and flips its level at each
 // while it plays.
-class FakeDeck : public MachineTapeDeck {
+class FakeDeck : public machinetest::SignalOnlyDeck {
  public:
   bool OnEdge(uint64_t now) override {
     if (idle) return false;

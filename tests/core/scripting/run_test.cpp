@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/scripting/lua_interface.h"
+#include "platform/thread_cpu_alarm.h"
 #include "fake_host.h"
 #include "lua_test_util.h"
 #include "core/foundations/clock.h"
@@ -138,6 +140,54 @@ TEST_F(ScriptRun, WatchdogStopsAnEndlessSnippet) {
   EXPECT_FALSE(m_lua->RunScriptText(loop));
   EXPECT_TRUE(m_lua->RunScriptText("snippet = `quoted`"));
   EXPECT_EQ(Eval(*m_lua, "return snippet"), "quoted");
+}
+
+// A run goes without the count hook until its thread has run for a while;
+// then every thread that runs is counted, coroutines made before included,
+// and a fresh budget takes the hook off again. Where no alarm can be had
+// the count starts at once.
+TEST_F(ScriptRun, TheCountStartsOnceARunHasRunForAWhile) {
+  const bool alarms = platform::ThreadCpuAlarm::OfThisThread() != nullptr;
+  ASSERT_EQ(State().RunBuffer(R"(
+      local function counted() return debug.gethook() ~= nil end
+      local co = coroutine.create(function() while true do coroutine.yield(counted()) end end)
+      local seen = {counted(), select(2, coroutine.resume(co))}
+      local start = os.clock()
+      while not counted() and os.clock() - start < 20 do end
+      seen[#seen + 1] = select(2, coroutine.resume(co))
+      seen[#seen + 1] = coroutine.wrap(counted)()
+      velv.still_here()
+      seen[#seen + 1] = counted()
+      seen[#seen + 1] = select(2, coroutine.resume(co))
+      for i = 1, #seen do seen[i] = tostring(seen[i]) end
+      result = table.concat(seen, ' '))"),
+            LUA_OK)
+      << State().GetErrorText();
+  EXPECT_EQ(Eval(*m_lua, "return result"),
+            alarms ? "false false true true false false" : "true true true true true true");
+}
+
+// A run of another state on the same thread takes the alarm: the run it
+// interrupted is counted from then on, and still stops.
+TEST_F(ScriptRun, ARunInsideAnotherStatesRunLeavesThatOneCounted) {
+  std::unique_ptr<LuaInterface> other = LuaInterface::Create(nullptr);
+  lua_pushlightuserdata(Main(), other.get());
+  lua_pushcclosure(
+      Main(),
+      [](lua_State* L) {
+        auto* inner = static_cast<LuaInterface*>(lua_touserdata(L, lua_upvalueindex(1)));
+        lua_pushinteger(L, inner->GetState()->RunBuffer("while true do end"));
+        return 1;
+      },
+      1);
+  lua_setglobal(Main(), "run_other");
+  // Bounded, so that a run left uncounted ends instead of hanging.
+  EXPECT_EQ(State().RunBuffer("inner = run_other() for i = 1, 100000000 do end done = true"),
+            LUA_ERRRUN);
+  EXPECT_THAT(State().GetErrorText(), HasSubstr("Script not responding"));
+  EXPECT_EQ(Eval(*m_lua, "return inner"), std::to_string(LUA_ERRRUN));
+  EXPECT_EQ(Eval(*m_lua, "return done"), "nil");
+  EXPECT_THAT(other->GetState()->GetErrorText(), HasSubstr("Script not responding"));
 }
 
 TEST_F(ScriptRun, MemoryBeyondTheCapIsRefused) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../machine/machine_fixture.h"
+#include "core/foundations/status.h"
+#include "core/machine/keyboard_state.h"
 #include "core/tape/tape_deck.h"
 
 namespace decktest {
@@ -27,7 +29,17 @@ class EventTestMachine : public machinetest::TestMachine {
   void SetModel(int32_t model) { m_model = model; }
   void SetClockHz(uint32_t hz) { m_timing[0] = hz; }
   std::optional<std::string> GetAutoLoadCommand() const override { return autoLoadCommand; }
+  // The machine's keyboard assist as the deck's spooler reaches it: each
+  // text it is asked to type (with "\n" for ENTER), answered with
+  // assistStatus.
+  int32_t GetKeyboardAssistMode() const override { return 1; }
+  Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override {
+    typed.push_back(text + (request.sendEnter ? "\n" : ""));
+    return assistStatus;
+  }
   std::optional<std::string> autoLoadCommand;
+  std::vector<std::string> typed;
+  Status assistStatus = Status::ok;
 };
 
 // The host as the deck sees it.
@@ -53,10 +65,6 @@ class FakeDeckHost : public NullMachineContext {
     messages.emplace_back(text, style);
   }
   bool HasOwner() const override { return owner; }
-  Status QueueKeyboardAssist(Machine&, const std::string& text, bool pressEnter) override {
-    typed.push_back(text + (pressEnter ? "\n" : ""));
-    return assistStatus;
-  }
   void CollectLoadMessage(const std::string& text) override { notes.push_back(text); }
 
   // Events of one kind, in order.
@@ -78,8 +86,6 @@ class FakeDeckHost : public NullMachineContext {
   std::vector<std::pair<int, int32_t>> events;
   std::vector<std::pair<std::string, MessageStyle>> messages;
   std::vector<std::string> notes;
-  std::vector<std::string> typed;
-  Status assistStatus = Status::ok;
   bool owner = true;
 };
 
@@ -88,10 +94,6 @@ class FakeDeckHost : public NullMachineContext {
 class TypingDeckHost : public FakeDeckHost {
  public:
   Machine* CreateMachineWithPeripherals(Model) override { return machine; }
-  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
-    typed.push_back(text);
-    return m.Spooler().QueueKeyboardAssist(text, pressEnter);
-  }
 };
 
 // Hands the machine the deck through a proxy that records each edge: the

@@ -224,7 +224,7 @@ TEST(DeckTransportTest, AutoLoadTypesTheCommandAndWaitsPaused) {
     ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx")), Status::ok);
     rig.deck.StartAutoLoad();
     EXPECT_TRUE(rig.host.created.empty()) << "the deck makes no machine";
-    EXPECT_EQ(rig.host.typed, std::vector<std::string>{"LOAD \"\"\n"});
+    EXPECT_EQ(rig.m.typed, std::vector<std::string>{"LOAD \"\"\n"});
     EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::paused);
     EXPECT_EQ(rig.deck.GetCurrentBlock(), 0u);
     rig.RunFor(3500000ull * 4 - 5000);
@@ -242,14 +242,14 @@ TEST(DeckTransportTest, AutoLoadTypesTheCommandAndWaitsPaused) {
   off.m.autoLoadCommand = "LOAD \"\"";
   ASSERT_EQ(off.deck.InsertTape(tapetest::Source(good, "auto.tzx")), Status::ok);
   off.deck.StartAutoLoad();
-  EXPECT_TRUE(off.host.typed.empty());
+  EXPECT_TRUE(off.m.typed.empty());
   EXPECT_EQ(off.deck.GetStatus(), TapeDeckStatus::stopped);
 
   // A machine that cannot type leaves the tape loaded and stopped.
   DeckRig rig;
   rig.host.Settings().TapeAutoLoad = true;
   rig.m.autoLoadCommand = "LOAD \"\"";
-  rig.host.assistStatus = Status::unsupported;
+  rig.m.assistStatus = Status::unsupported;
   ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx")), Status::ok);
   rig.deck.StartAutoLoad();
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);

@@ -87,8 +87,8 @@ TEST(ZX8xReaderTest, ReportedProgramSizes) {
   }
 }
 
-// A file is judged as the ROM's LOAD takes it: the system variables, then
-// bytes up to E_LINE, which must not lie before the program. A file made by
+// A file is judged as the ROM's LOAD takes it: E_LINE, which comes in with
+// the system variables, and the bytes up to it. A file made by
 // another tool and damaged (cut short, renamed) is refused with the reason;
 // what the ROM would load is taken whatever its other pointers say, as 1K
 // programs keep code and data in them (VARS $0000, D_FILE above the saved
@@ -126,15 +126,17 @@ TEST(ZX8xReaderTest, ProgramsAreJudgedAsTheROMLoadsThem) {
       {"the same with a name", FileType::p81, named,
        "E_LINE ($43AB) claims 930 bytes, more than the 830 the file holds"},
       {"only the start of the system variables", FileType::e81, Bytes(good81.begin(), good81.begin() + 60),
-       "The file is too short for the ZX81's system variables (60 bytes; they take 116)"},
-      {"E_LINE among the system variables", FileType::p, with(good81, {{11, 0x4070}}),
-       "E_LINE ($4070) lies before the program, which starts at $407D: not a ZX81 program"},
+       "E_LINE ($43AB) claims 930 bytes, more than the 60 the file holds"},
+      {"too short to hold E_LINE", FileType::p, Bytes(good81.begin(), good81.begin() + 12),
+       "The file is too short to hold the ZX81's E_LINE (12 bytes; it ends at byte 13)"},
+      {"E_LINE before its own end", FileType::p, with(good81, {{11, 0x4015}}),
+       "E_LINE ($4015) ends the load before E_LINE itself: not a ZX81 program"},
       {"a ZX80 program cut short", FileType::o, Bytes(good80.begin(), good80.end() - 1),
        "E_LINE ($403D) claims 61 bytes, more than the 60 the file holds"},
-      {"too short for the ZX80's system variables", FileType::o, Bytes(good80.begin(), good80.begin() + 39),
-       "The file is too short for the ZX80's system variables (39 bytes; they take 40)"},
-      {"E_LINE before the ZX80's program", FileType::e80, with(good80, {{10, 0x4027}}),
-       "E_LINE ($4027) lies before the program, which starts at $4028: not a ZX80 program"},
+      {"short of the ZX80's system variables", FileType::o, Bytes(good80.begin(), good80.begin() + 39),
+       "E_LINE ($403D) claims 61 bytes, more than the 39 the file holds"},
+      {"E_LINE before its own end on the ZX80", FileType::e80, with(good80, {{10, 0x400B}}),
+       "E_LINE ($400B) ends the load before E_LINE itself: not a ZX80 program"},
       {"a ZIP renamed .o", FileType::o, zip,
        "E_LINE ($5A5A) claims 6746 bytes, more than the 400 the file holds"},
       // Loaded.
@@ -147,12 +149,18 @@ TEST(ZX8xReaderTest, ProgramsAreJudgedAsTheROMLoadsThem) {
       {"no NEWLINE at D_FILE", FileType::p, byteAt(good81, 0x4091 - 0x4009, 0x00), ""},
       {"no end byte before E_LINE", FileType::p, byteAt(good81, good81.size() - 1, 0x76), ""},
       {"only the ZX81's system variables", FileType::e81, bare81, ""},
+      // A 1K loader: 105 bytes of system variables ending at E_LINE $4072,
+      // and a longer file whose E_LINE lies among them (the ROM stops there).
+      {"a loader that ends at its E_LINE among the system variables", FileType::p,
+       with(Bytes(good81.begin(), good81.begin() + 105), {{11, 0x4072}}), ""},
+      {"E_LINE among the system variables", FileType::p, with(good81, {{11, 0x4070}}), ""},
       {"as the ZX80 saves it", FileType::o, good80, ""},
       {"VARS among the ZX80's system variables", FileType::e80, with(good80, {{8, 0x4020}}), ""},
       {"D_FILE before E_LINE", FileType::o, with(good80, {{12, 0x4030}}), ""},
       {"VARS and D_FILE $0000 on the ZX80", FileType::o, with(good80, {{8, 0}, {12, 0}}), ""},
       {"no end byte on the ZX80", FileType::o, byteAt(good80, good80.size() - 1, 0x00), ""},
       {"only the ZX80's system variables", FileType::o, bare80, ""},
+      {"E_LINE before the ZX80's program", FileType::e80, with(good80, {{10, 0x4027}}), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,6 +177,11 @@ TEST(ZX8xReaderTest, ProgramsAreJudgedAsTheROMLoadsThem) {
     ASSERT_FALSE(p->notes.notes.empty());
     EXPECT_EQ(p->notes.notes.back(), c.reason);
   }
+  // The loader is taken with a warning that says what looks odd.
+  const auto loader = ParseWith(FileType::p, with(Bytes(good81.begin(), good81.begin() + 105), {{11, 0x4072}}));
+  EXPECT_TRUE(HasNote(*loader, "E_LINE ($4072) lies among the system variables, before the program at $407D: "
+                               "the ROM loads the 105 bytes up to it and leaves the rest of the system "
+                               "variables as they are"));
 }
 
 TEST(ZX8xReaderTest, P81NamesComeBeforeTheImage) {

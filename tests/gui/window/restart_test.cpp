@@ -110,6 +110,29 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
 }
 
+// The program's settings database opened by another program sharing it, as
+// the console does: what it stores, and the recent tapes as stored.
+class SharedDatabase {
+ public:
+  bool Open(const Program& program) {
+    m_other.SetStorageMode(Trevix3::kStorageFile);
+    m_other.SetDatabasePath(program.Root() / "config" / "Harrowmere" / "Velvane.sqlite");
+    if (!m_other.OpenDatabase()) return false;
+    m_other.SetOpen(true);
+    return true;
+  }
+  Database& Db() { return m_other.GetDatabase(); }
+  std::vector<std::string> RecentTapes() {
+    std::vector<std::string> rows;
+    auto t = Db().GetTable("SELECT rec_filename FROM recent WHERE rec_type=8 ORDER BY rec_order;");
+    for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
+    return rows;
+  }
+
+ private:
+  Trevix3 m_other;
+};
+
 // Runs the shell commands (xdotool's, as a user's keyboard) with $pid the
 // program's process: false when they failed or took over a minute.
 bool Drive(const Program& program, const std::string& commands) {
@@ -171,6 +194,81 @@ TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
   EXPECT_FALSE(stored->LateTimings);
 }
 
+// Disks boot as the options say. With auto-boot on, a disk loaded through
+// "Load Supported File" (F3, the location typed into the file chooser)
+// resets the running +3 and boots; switched off in the Options dialog (F10,
+// the Floppy Disks page, its first box, OK), the next run's disk goes in
+// without a reset, and so it does after the program was closed and started
+// again. A script marks memory once the machine has started up (its drive
+// at rest), before the disk comes, and reads the mark well after it: a boot
+// resets the machine, which clears it.
+TEST(RestartTest, DiskAutoBootFollowsTheOptionsAndSurvivesARestart) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("diskboot");
+  program.WriteSettings([](Config& c) {
+    c.FloppyAutoBoot = true;
+    c.ShowFloppyWhenPresent = false;
+    c.ShowFloppyWhenAccessed = false;
+    c.ShowFloppyDiskMapSectorAccess = false;  // its time box stays disabled
+    c.LoadSnapshotPreview = false;
+    c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
+  });
+  const fs::path disk = program.Root() / "boot.dsk";
+  fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), disk);
+  const std::vector<std::string> args = {
+      "--machine", "plus3", "--script",
+      "local frames = velv.get_num_frames_executed "
+      "repeat velv.sleep(0.05) until frames() >= 250 "
+      "velv.poke(30000, 85) "
+      "print('marked') "
+      "repeat velv.sleep(0.05) until velv.is_disk_inserted('A') "
+      "local start = frames() "
+      "repeat velv.sleep(0.05) until frames() >= start + 150 "
+      "print('mark after the disk ' .. velv.peek(30000) .. '.')"};
+  const auto mainWindow =
+      std::string("w=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane$\" | head -n 1)"
+                  " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150");
+  // Once the mark is made: F3, Ctrl+L, the path, Return; then the mark read.
+  const auto loadDiskAndReadTheMark = [&]() -> std::string {
+    if (!program.WaitForLog("[LUA ] marked", 60)) return "not marked";
+    if (!Drive(program, mainWindow + " && xdotool key F3"
+                        " && d=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Load Supported File$\")"
+                        " && xdotool windowfocus --sync $d && xdotool key --delay 80 ctrl+l"
+                        " && xdotool type --delay 40 \"" + disk.string() + "\" && xdotool key --delay 200 Return")) {
+      return "not loaded";
+    }
+    const std::string said = "[LUA ] mark after the disk ";
+    if (!program.WaitForLog(said, 60)) return "no mark read";
+    const std::string log = program.Log();
+    const std::size_t at = log.find(said) + said.size();
+    return log.substr(at, log.find('.', at) - at);
+  };
+
+  program.Start(args);
+  EXPECT_NE(loadDiskAndReadTheMark(), "85") << "booted" << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+
+  program.Start(args);
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  // The page list (Shift+Tab) down to Floppy Disks, its first box unticked,
+  // past the page's three other boxes to OK.
+  ASSERT_TRUE(Drive(program, mainWindow + " && xdotool key F10"
+                             " && o=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane Options$\")"
+                             " && xdotool windowfocus --sync $o"
+                             " && xdotool key --delay 80 shift+Tab Down Down Down Down Down Tab space"
+                             "    Tab Tab Tab Tab space"))
+      << program.Log();
+  ASSERT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Velvane Options"); }, 30)) << program.Log();
+  EXPECT_EQ(loadDiskAndReadTheMark(), "85") << "not booted" << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  EXPECT_FALSE(program.ReadSettings()->FloppyAutoBoot);
+
+  // Started again: the stored choice holds.
+  program.Start(args);
+  EXPECT_EQ(loadDiskAndReadTheMark(), "85") << "not booted" << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+}
+
 // Another program shares the settings: what it stores while this one runs
 // survives this one's close, the recent files of both are kept, and a
 // database it holds neither keeps the window from closing nor loses a thing.
@@ -181,18 +279,9 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
     c.EmulationSpeedPercent = 40;
     c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
   });
-  Trevix3 other;
-  other.SetStorageMode(Trevix3::kStorageFile);
-  other.SetDatabasePath(program.Root() / "config" / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(other.OpenDatabase());
-  other.SetOpen(true);
-  Database& db = other.GetDatabase();
-  const auto tapes = [&db] {
-    std::vector<std::string> rows;
-    auto t = db.GetTable("SELECT rec_filename FROM recent WHERE rec_type=8 ORDER BY rec_order;");
-    for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
-    return rows;
-  };
+  SharedDatabase other;
+  ASSERT_TRUE(other.Open(program));
+  Database& db = other.Db();
   const fs::path mine = program.Root() / "mine.tap";
   velvtest::WriteFileBytes(mine, guitest::CodeTape({"code"}));
 
@@ -204,7 +293,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
   std::string speed;
   EXPECT_TRUE(db.QueryString("SELECT cfg_value FROM guiconfig WHERE cfg_key='EmulationSpeedPercent';", speed));
   EXPECT_EQ(speed, "30");
-  EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
+  EXPECT_EQ(other.RecentTapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
 
   // The other program holds the database while the window closes. The
   // window stored the tape it loaded as it loaded it, before that.
@@ -213,7 +302,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
   program.Start({"--machine", "48k", second.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   const std::vector<std::string> stored = {second.string(), mine.string(), "/elsewhere/theirs.tap"};
-  ASSERT_TRUE(WaitFor([&] { return tapes() == stored; }, 30)) << program.Log();
+  ASSERT_TRUE(WaitFor([&] { return other.RecentTapes() == stored; }, 30)) << program.Log();
   ASSERT_EQ(db.Execute("BEGIN IMMEDIATE;"), 0);
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   ASSERT_EQ(db.Execute("ROLLBACK;"), 0);
@@ -223,7 +312,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
-  EXPECT_EQ(tapes(), stored);
+  EXPECT_EQ(other.RecentTapes(), stored);
 }
 
 // Console runs load files while the window runs: their recent entries,
@@ -235,23 +324,14 @@ TEST(RestartTest, RecentFilesOfConsoleRunsMeanwhileStayNewer) {
   program.WriteSettings([](Config& c) {
     c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
   });
-  Trevix3 other;
-  other.SetStorageMode(Trevix3::kStorageFile);
-  other.SetDatabasePath(program.Root() / "config" / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(other.OpenDatabase());
-  other.SetOpen(true);
-  Database& db = other.GetDatabase();
-  const auto tapes = [&db] {
-    std::vector<std::string> rows;
-    auto t = db.GetTable("SELECT rec_filename FROM recent WHERE rec_type=8 ORDER BY rec_order;");
-    for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
-    return rows;
-  };
+  SharedDatabase other;
+  ASSERT_TRUE(other.Open(program));
   const fs::path mine = program.Root() / "mine.tap";
   velvtest::WriteFileBytes(mine, guitest::CodeTape({"code"}));
   program.Start({"--machine", "48k", mine.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
-  EXPECT_TRUE(WaitFor([&] { return tapes() == std::vector<std::string>{mine.string()}; }, 30)) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return other.RecentTapes() == std::vector<std::string>{mine.string()}; }, 30))
+      << program.Log();
 
   std::vector<std::string> theirs;
   for (int i = 1; i <= 10; ++i) {
@@ -265,9 +345,9 @@ TEST(RestartTest, RecentFilesOfConsoleRunsMeanwhileStayNewer) {
     ASSERT_EQ(velvtest::RunCommand(command), 0) << command;
     theirs.insert(theirs.begin(), tape.string());
   }
-  EXPECT_EQ(tapes(), theirs);
+  EXPECT_EQ(other.RecentTapes(), theirs);
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
-  EXPECT_EQ(tapes(), theirs);
+  EXPECT_EQ(other.RecentTapes(), theirs);
 }
 
 // The Search Library note ("Search looks for supported files ...") shows

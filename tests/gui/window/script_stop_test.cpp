@@ -258,7 +258,7 @@ TEST(CommandLineTest, ARunawayAssemblyFailsNamingItsLine) {
   program.Start({"--machine", "48k", source.string()});
   EXPECT_TRUE(program.WaitForLog("nest.asm(3) : More than 1048576 REPT repetitions and macro expansions", 120))
       << program.Log();
-  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Load Snapshot"); }, 60)) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Assemble Source"); }, 60)) << program.Log();
   EXPECT_EQ(program.Terminate(), 1) << program.Log();
   EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
 }

@@ -13,6 +13,7 @@
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_spooler.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "platform/desktop/audio_stream.h"
@@ -125,8 +126,7 @@ TEST(SoundOutputTest, BeepPitchAndSilenceWhenStalled) {
   WaitFor([w] { return w->Host().GetStatus().frameCount > 150; }, 60);
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().QueueKeyboardAssist(*guard.Host().GetMachine(), "BEEP 1,9", true),
-              Status::ok);
+    ASSERT_EQ(guard.Host().GetMachine()->Spooler().QueueKeyboardAssist("BEEP 1,9", true), Status::ok);
   }
   // Three seconds of the machine's time (typing, then the second of tone),
   // however slowly a loaded test machine makes them.

@@ -8,6 +8,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/rom_cache.h"
+#include "core/models/zx8x/zx81_keys.h"
 #include "core/snapshot/snapshot_factory.h"
 
 namespace {
@@ -65,6 +66,8 @@ void ZX81::LoadROMImage() {
   m_romImages[0].bytes = std::move(rom.bytes);
   m_romImages[0].custom = rom.custom;
   m_romImages[0].bytes.resize(size, 0xFF);
+  m_knownEditorWait = m_romType == ROMType::zx81 && zx81_keys::HasZX81EditorWait(m_romImages[0].bytes);
+  m_editorWaitedAtScan = false;
   m_romImages[0].page = m_romType;
   m_romImages[0].pagedIn = true;
 }
@@ -90,6 +93,8 @@ bool ZX81::SetRAMSize(uint32_t requested) {
   m_ramTop = static_cast<uint16_t>(0x3FFF + size);
   BuildMemoryMap();
   m_completedFrameTStates = 0;
+  // The clock has gone back: no picture until the next VSYNC ends.
+  pictureRunning = false;
   Reset();
   return true;
 }
@@ -155,6 +160,7 @@ void ZX81::Reset() {
   m_z80.AF.W = 0xFFFF;
   m_z80.SP = 0xFFFF;
   m_z80.InstructionStartPC = 0;
+  m_editorWaitedAtScan = false;
   m_colourMode = ChromaColourMode::disabled;
   ResetPeripherals();
 }
@@ -170,7 +176,7 @@ bool ZX81::IsPeripheralSupported(int32_t id) const {
 void ZX81::GetStateText(std::vector<std::string>& lines) const {
   lines.push_back("                RAM Top: " + utils::HexWord(m_ramTop));
   lines.push_back(std::string("         V-Sync Enabled: ") + (m_vsyncActive ? "true" : "false"));
-  lines.push_back("       ULA Line Counter: " + std::to_string(displayLineCounter));
+  lines.push_back("       ULA Line Counter: " + std::to_string(GetLineCounter()));
   if (!IsZX80Model()) {
     lines.push_back(std::string("  NMI Generator Enabled: ") +
                     (m_nmiGeneratorOn ? "true" : "false"));

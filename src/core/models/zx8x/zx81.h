@@ -9,8 +9,9 @@
 //
 // The picture comes from the processor itself (see zx81_z80.h): every
 // character byte fetched as an opcode from the upper copy of memory is drawn
-// here and executed as a NOP. The machine reads no tape signal: LOAD and SAVE
-// of the ROM are carried out in one step by traps on keyboard-port reads.
+// here, placed by the ULA's lines since the VSYNC ended, and executed as a
+// NOP. The machine reads no tape signal: LOAD and SAVE of the ROM are
+// carried out in one step by traps on keyboard-port reads.
 //
 // Files: zx81.cpp (construction, memory map, reset, state text),
 // zx81_display.cpp (VSYNC, NMI generator, display fetch), zx81_ports.cpp
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +38,7 @@
 #include "core/snapshot/formats/z81_machine_state.h"
 
 class CharacterTable;
+class DataSource;
 struct BASICListingOptions;
 struct BASICVariable;
 class MachineTapeDeck;
@@ -46,8 +49,6 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   static constexpr const char* kTag = "[ZX81] ";
   static constexpr uint32_t kClockHz = 3250000;
   static constexpr uint32_t kFrameTStates = 65000;
-  // The top line a VSYNC end gives a fresh picture.
-  static constexpr int32_t kDefaultTopLine = 56;
 
   // ROM addresses the tape traps watch.
   static constexpr uint16_t kZX80SaveAddress = 0x01BC;
@@ -134,12 +135,17 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
 
   // ---- Display generation (zx81_display.cpp) ---------------------------------
 
-  // Starts VSYNC (line counter and first line time cleared) or ends it.
+  // Starts VSYNC (the picture being sent ends, shown when it was long
+  // enough, and the line counter is held at 0) or ends it (a picture
+  // begins).
   void SetVSync(bool on);
-  // Switches the NMI generator; only the ZX81 model schedules NMIs.
+  // Switches the NMI generator; only the ZX81 model schedules NMIs, and
+  // while they come they make the lines.
   void SetNMIGenerator(bool on);
-  // The line counter becomes the value modulo 192.
+  // The line counter becomes the value modulo 192, counting on from now.
   void SetLineCounter(uint32_t value);
+  // The ULA's line counter now: the lines begun since the VSYNC ended.
+  uint32_t GetLineCounter() const;
   // The display state a Z81 snapshot carries.
   void ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> nmiGenerator,
                             std::optional<uint32_t> lineCounter) override;
@@ -163,7 +169,11 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // cursor keys and Cursor joystick.
   void UpdateKeyboardRows(const KeyboardState& state);
   // The ROM's SAVE and LOAD, carried out on the deck in one step when the
-  // processor is at the ROM's tape routine.
+  // processor is at the ROM's tape routine. The ZX81's LOAD of a named
+  // program takes the next program of that name on the tape, else the file
+  // of that name (.p or .81, any letter case) from the folder the tape came
+  // from, put in the deck in its place; with neither, the ROM is left
+  // waiting for the tape, which the user is told.
   void TrapTapeSave(MachineTapeDeck& deck);
   void TrapTapeLoad(MachineTapeDeck& deck);
 
@@ -176,7 +186,6 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   uint16_t GetRAMTop() const { return m_ramTop; }
   bool IsVSyncActive() const { return m_vsyncActive; }
   bool IsNMIGeneratorOn() const { return m_nmiGeneratorOn; }
-  int32_t GetTopLine() const { return topLine; }
   ChromaColourMode GetColourMode() const { return m_colourMode; }
   void SetColourMode(ChromaColourMode mode) { m_colourMode = mode; }
   const std::array<uint8_t, 8>& GetEffectiveRows() const { return m_effectiveRows; }
@@ -189,6 +198,26 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   Status CheckZX81ProgramLine(const std::vector<uint8_t>& codes, KeyboardAssistRequest& request) const;
   // The ZX80 ROM's readiness for a key, which the error report shares.
   bool IsZX80ReadyForKeystroke() const;
+  // At the ZX81 ROM's keyboard scan (its first read of the keyboard port):
+  // notes whether the editor waits for a key at it.
+  void NoteKeyboardScan();
+  // Whether the ZX81 ROM's editor waited for a key at its last keyboard
+  // scan, a scan of this frame or the one before.
+  bool EditorWaitedAtLastScan() const;
+  // Whether the ZX81 ROM's lower screen shows the syntax error marker (an
+  // inverse S) more often than the edit line holds one.
+  bool ShowsSyntaxMarker() const;
+  // The ZX81 ROM's LOAD at its bit reader: the name it looks for as text,
+  // nullopt for LOAD "" (and once the program's bytes are coming in).
+  std::optional<std::string> GetLoadName() const;
+  // Puts a program of that name in play in the deck: the tape's next one,
+  // else the file from the tape's folder; false when there is none.
+  bool FindNamedProgram(MachineTapeDeck& deck, const std::string& name);
+  // Whether the ZX81 ROM's LOAD hears no signal at this port read: it does
+  // not without a tape in the deck, nor while it waits for a named program,
+  // which it does until it leaves its LOAD routine or another tape is put
+  // in the deck.
+  bool HearsNoTape(uint16_t pc);
   // The ROM image of the ROM type from the ROM cache, padded to its size.
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).
@@ -217,9 +246,20 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // ZX81 ROM: ERR_NR + 1 at the previous error check.
   uint8_t m_lastError = 0;
   bool m_lastErrorValid = false;
+  // ZX81 ROM: whether the ROM image has the editor's key wait and keyboard
+  // routine where the ZX81's ROM has them; then, at the ROM's last keyboard
+  // scan, whether its editor waited for a key, and when (total T-states).
+  bool m_knownEditorWait = false;
+  bool m_editorWaitedAtScan = false;
+  uint64_t m_lastScanTStates = 0;
   bool m_nmiGeneratorOn = false;
   bool m_vsyncActive = false;
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;
+
+  // Tape: the ZX81 ROM's LOAD waits for a named program neither the tape nor
+  // its folder holds, and the tape it waited with.
+  bool m_loadWaiting = false;
+  std::shared_ptr<const DataSource> m_loadWaitTape;
 
   // Keyboard.
   std::array<uint8_t, 8> m_effectiveRows{};

@@ -3,6 +3,7 @@
 // the keys that type a line, how long each is held, the tape's load command
 // and the error reports. Every rule depends on the ROM type, not the model.
 
+#include <algorithm>
 #include <array>
 
 #include "core/basic/basic_listing.h"
@@ -31,11 +32,17 @@ constexpr uint16_t kErrNr = 0x4000;
 constexpr uint16_t kFlags = 0x4001;
 constexpr uint16_t kMode = 0x4006;
 constexpr uint16_t kPPC = 0x4007;
+constexpr uint16_t kDFile = 0x400C;
 constexpr uint16_t kELine = 0x4014;
 constexpr uint16_t kStkEnd = 0x401C;
+constexpr uint16_t kDFSz = 0x4022;
 constexpr uint16_t kDebounce = 0x4027;
 constexpr uint16_t kFrames = 0x4034;
 }  // namespace zx81
+
+// The report the ZX81 ROM raises for a line it cannot take (C), as
+// GetEditorState gives report codes (ERR_NR + 1).
+constexpr int32_t kSyntaxErrorReport = 12;
 
 // DEBOUNCE as the ROM leaves it on taking a key; its keyboard scan, once a
 // frame, never leaves more than 0x0F there.
@@ -231,9 +238,44 @@ bool ZX81::IsZX80ReadyForKeystroke() const {
   return true;
 }
 
+bool zx81_keys::HasZX81EditorWait(const std::vector<uint8_t>& rom) {
+  // LD HL,0xFFFF; LD BC,0xFEFE; IN A,(C) / BIT 7,(HL); CALL Z,0x0229;
+  // BIT 0,(HL); JR Z,-4.
+  constexpr std::array<uint8_t, 8> kScan{0x21, 0xFF, 0xFF, 0x01, 0xFE, 0xFE, 0xED, 0x78};
+  constexpr std::array<uint8_t, 9> kWait{0xCB, 0x7E, 0xCC, 0x29, 0x02, 0xCB, 0x46, 0x28, 0xFC};
+  const auto at = [&rom](std::size_t address, const auto& bytes) {
+    return rom.size() >= address + bytes.size() && std::equal(bytes.begin(), bytes.end(), rom.begin() + address);
+  };
+  return at(kZX81KeyboardScan - 6, kScan) && at(kZX81EditorWait - 5, kWait);
+}
+
+void ZX81::NoteKeyboardScan() {
+  // FAST: the display routine called from the editor's wait returns to it.
+  // SLOW: the NMI pushed the interrupted PC, then AF, BC, DE and HL; the
+  // call of KEYBOARD its return address.
+  const uint16_t sp = m_z80.SP;
+  const uint16_t fast = ReadWord(static_cast<uint16_t>(sp + 2));
+  const uint16_t slow = ReadWord(static_cast<uint16_t>(sp + 10));
+  m_editorWaitedAtScan = fast == zx81_keys::kZX81EditorWait || slow == zx81_keys::kZX81EditorWait ||
+                         slow == zx81_keys::kZX81EditorWaitJump;
+  m_lastScanTStates = GetTotalTStates();
+}
+
+bool ZX81::EditorWaitedAtLastScan() const {
+  if (!m_editorWaitedAtScan) return false;
+  const uint64_t now = GetTotalTStates();
+  // A reset winds the count back; a machine that scans no more (a program
+  // in FAST mode) has left the wait.
+  return now >= m_lastScanTStates && now - m_lastScanTStates <= 2 * uint64_t{kFrameTStates};
+}
+
 bool ZX81::IsReadyForKeystroke() const {
   if (IsZX80ROM()) return IsZX80ReadyForKeystroke();
-  return IsAtEditLine() && ReadByte(zx81::kDebounce) == 0;
+  // The ROM takes a key held across two of its scans with DEBOUNCE at 0,
+  // and only while its editor waits for one; a ROM not laid out as the
+  // ZX81's is judged by its system variables alone.
+  if (!IsAtEditLine() || ReadByte(zx81::kDebounce) != 0) return false;
+  return !m_knownEditorWait || EditorWaitedAtLastScan();
 }
 
 std::optional<char> ZX81::GetCursorMode() const {
@@ -245,6 +287,36 @@ std::optional<char> ZX81::GetCursorMode() const {
   return (flags & 0x04) ? 'L' : 'K';
 }
 
+bool ZX81::ShowsSyntaxMarker() const {
+  constexpr uint8_t kMarker = 0xB8;  // an inverse S
+  constexpr uint8_t kNewline = 0x76;
+  const uint32_t lowerLines = ReadByte(zx81::kDFSz);
+  if (lowerLines == 0 || lowerLines > 24) return false;
+  // The display file: a NEWLINE, then 24 lines, each ended by one, of 32
+  // characters at most.
+  uint16_t a = ReadWord(zx81::kDFile);
+  if (ReadByte(a++) != kNewline) return false;
+  uint32_t line = 0;
+  uint32_t shown = 0;
+  for (uint32_t n = 0; n < 24 * 33 && line < 24; ++n, ++a) {
+    const uint8_t b = ReadByte(a);
+    if (b == kNewline) {
+      ++line;
+    } else if (b == kMarker && line >= 24 - lowerLines) {
+      ++shown;
+    }
+  }
+  if (shown == 0) return false;
+  uint32_t own = 0;
+  uint16_t e = ReadWord(zx81::kELine);
+  for (uint32_t n = 0; n < 0x4000; ++n, ++e) {
+    const uint8_t b = ReadByte(e);
+    if (b == kNewline) break;
+    if (b == kMarker) ++own;
+  }
+  return shown > own;
+}
+
 int32_t ZX81::GetEditorState(std::optional<int32_t>& errorCode) const {
   errorCode.reset();
   if (IsZX80ROM()) {
@@ -252,6 +324,13 @@ int32_t ZX81::GetEditorState(std::optional<int32_t>& errorCode) const {
     return ReadByte(ReadWord(zx80::kELine)) == 0xB0 ? 0 : 1;
   }
   const uint8_t err = ReadByte(zx81::kErrNr);
+  // A line refused with a syntax error stays in the editor, which clears
+  // the report C it raised and X_PTR before it waits for the next key, but
+  // shows the marker at the error.
+  if (err == 0xFF && ShowsSyntaxMarker()) {
+    errorCode = kSyntaxErrorReport;
+    return 2;
+  }
   if (err == 0xFF) {
     if (ReadByte(zx81::kFlags) & 0x04) return 1;
     return ReadByte(ReadWord(zx81::kELine)) == 0x7F ? 0 : 1;

@@ -1,21 +1,22 @@
 // ZX80 and ZX81 display generation: VSYNC, the NMI generator and the
 // character fetches that draw the picture.
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/models/zx8x/zx81.h"
 
 void ZX81::SetVSync(bool on) {
+  if (on == m_vsyncActive) return;
+  m_vsyncActive = on;
+  const uint64_t now = GetTotalTStates();
   if (on) {
-    if (m_vsyncActive) return;
-    m_vsyncActive = true;
-    firstInterruptTStates = 0;
-    displayLineCounter = 0;
-    return;
+    BeginVSync(now);
+  } else {
+    EndVSync(now);
   }
-  if (topLine == 0) topLine = kDefaultTopLine;
-  m_vsyncActive = false;
 }
 
 void ZX81::SetNMIGenerator(bool on) {
@@ -27,13 +28,27 @@ void ZX81::SetNMIGenerator(bool on) {
     }
   }
   m_nmiGeneratorOn = on;
+  // The ZX80 has no generator: its lines always run free.
+  SetLinesFromNMIs(on && !IsZX80Model(), GetTotalTStates());
 }
 
-void ZX81::SetLineCounter(uint32_t value) { displayLineCounter = value % kDisplayLines; }
+void ZX81::SetLineCounter(uint32_t value) {
+  // The count goes on from now, in the picture being sent unless VSYNC is.
+  displayLineCounter = value % kDisplayLines;
+  lineStartTStates = GetTotalTStates();
+  pictureRunning = !m_vsyncActive;
+}
 
 void ZX81::ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> nmiGenerator,
                                 std::optional<uint32_t> lineCounter) {
-  if (vsync) SetVSync(*vsync);
+  // A loaded state shows nothing of the picture that was being drawn: no
+  // VSYNC it starts publishes one.
+  if (vsync && *vsync != m_vsyncActive) {
+    m_vsyncActive = *vsync;
+    pictureRunning = false;
+    displayLineCounter = 0;
+    if (!*vsync) EndVSync(GetTotalTStates());
+  }
   if (nmiGenerator) SetNMIGenerator(*nmiGenerator);
   if (lineCounter) SetLineCounter(*lineCounter);
 }
@@ -42,8 +57,12 @@ Z81DisplayState ZX81::GetZ81DisplayState() const {
   Z81DisplayState state;
   state.vsync = m_vsyncActive;
   state.nmiGenerator = m_nmiGeneratorOn;
-  state.lineCounter = displayLineCounter;
+  state.lineCounter = GetLineCounter();
   return state;
+}
+
+uint32_t ZX81::GetLineCounter() const {
+  return static_cast<uint32_t>(std::min<uint64_t>(LineCounterAt(GetTotalTStates()), UINT32_MAX));
 }
 
 void ZX81::OnGenerateNMI() { m_z80.RaiseNMI(); }
@@ -52,13 +71,11 @@ uint8_t ZX81::FetchWithDisplay(uint16_t address) {
   const uint8_t byte = ReadByte(static_cast<uint16_t>(address & 0x7FFF));
   if (address < 0x8000 || (byte & 0x40)) return byte;
 
-  // A character: the processor executes a NOP while the ULA draws it. Until
-  // an interrupt after VSYNC has fixed the first line there is no picture
-  // to place it in.
+  // A character: the processor executes a NOP while the ULA draws it.
   uint32_t offset;
-  if (!PictureCell(m_completedFrameTStates + m_z80.TStates, offset)) return 0;
+  uint32_t ulaRow;
+  if (!PictureCell(m_completedFrameTStates + m_z80.TStates, offset, ulaRow)) return 0;
 
-  const uint32_t ulaRow = displayLineCounter & 7;
   uint8_t pattern;
   uint8_t colour = 0x38;
   if (m_chroma) [[unlikely]] {

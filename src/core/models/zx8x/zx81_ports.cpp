@@ -1,13 +1,20 @@
 // ZX80 and ZX81 ports, the keyboard matrix and the tape traps.
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/basic/character_table.h"
+#include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/host_key_pairs.h"
 #include "core/machine/machine_tape_deck.h"
 #include "core/models/zx8x/zx81.h"
+#include "core/models/zx8x/zx81_keys.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/tape/cassette_block.h"
 
@@ -29,6 +36,70 @@ constexpr uint8_t kZX81KeyL = 31;
 constexpr uint8_t kZX81KeyJ = 33;
 constexpr uint8_t kZX81KeyDot = 36;
 constexpr uint8_t kZX81NoKey = 0xFF;
+
+// The ZX81 ROM's LOAD: the routine and the byte and bit readers it calls
+// (NAME follows at 0x03A8), where the bit reader's IN comes back to after
+// the byte reader was called for a byte of the name (0x034A, 0x0369) or of
+// the program (0x037F).
+constexpr uint16_t kZX81LoadStart = 0x0340;
+constexpr uint16_t kZX81LoadEnd = 0x03A8;
+constexpr uint16_t kZX81ProgramByteReturn = 0x037F;
+// The ROMs' system variable E_LINE, where the saved memory ends.
+constexpr uint16_t kZX80ELine = 0x400A;
+constexpr uint16_t kZX81ELine = 0x4014;
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The ZX81 codes of a name that ends at the first code with bit 7 set, as
+// text; nullopt when none ends within the bytes.
+std::optional<std::string> NameBeforeBit7(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> codes;
+  for (uint8_t b : bytes) {
+    codes.push_back(static_cast<uint8_t>(b & 0x7F));
+    if (b & 0x80) return ZXBytesToText(*GetZX81CharacterTable(), memview(codes.data(), codes.size()));
+  }
+  return std::nullopt;
+}
+
+// The name of the ZX81 program a block holds: a .p81 block's own, a .p or .81
+// file's name without its extension, the name at the front of a TZX block;
+// nullopt for a block that is no ZX81 program.
+std::optional<std::string> ProgramName(const CassetteBlock& block, const DataSource* tape) {
+  if (block.type == CassetteBlockType::zx81) {
+    const std::string& own = block.Payload<CassetteBlock::ZX81Block>().name;
+    if (!own.empty()) return own;
+    if (!tape) return std::nullopt;
+    const std::filesystem::path file =
+        tape->GetMember().empty() ? tape->GetPath() : std::filesystem::path(tape->GetMember());
+    return file.stem().string();
+  }
+  if (block.type == CassetteBlockType::tzx_generalised_data) {
+    if (const CassetteBlock::Bytes* data = block.GetDataBytes()) return NameBeforeBit7(*data);
+  }
+  return std::nullopt;
+}
+
+// The program files of a name in a folder: NAME.p or NAME.81, any letter
+// case, in name order.
+std::vector<std::filesystem::path> ProgramFilesNamed(const std::filesystem::path& folder,
+                                                     const std::string& name) {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    const std::filesystem::path file = it->path().filename();
+    const std::string extension = file.extension().string();
+    if (!SameTextIgnoringCase(extension, ".p") && !SameTextIgnoringCase(extension, ".81")) continue;
+    if (SameTextIgnoringCase(file.stem().string(), name)) found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 // The host's punctuation keys and the key pairs they press.
 constexpr HostKeyPair kZX81HostPairs[] = {
@@ -78,6 +149,13 @@ uint8_t ZX81::ReadPort(uint16_t port) {
 
   for (uint32_t i = 0; i < m_portBus.readerCount; ++i) m_portBus.readers[i]->Read(port, value);
   if (port & 1) return value;
+  const uint16_t pc = m_z80.InstructionStartPC;
+  // The ROM's LOAD without a tape in the deck, or waiting for a named
+  // program, hears no signal on bit 7 (and tests BREAK as it waits).
+  if (m_loadWaiting || (pc >= kZX81LoadStart && pc < kZX81LoadEnd)) {
+    if (HearsNoTape(pc)) value &= 0x7F;
+  }
+  if (pc == zx81_keys::kZX81KeyboardScan && m_knownEditorWait) NoteKeyboardScan();
 
   // The ULA's port: any even address.
   if (!m_nmiGeneratorOn && !m_vsyncActive) SetVSync(true);
@@ -98,7 +176,6 @@ uint8_t ZX81::ReadPort(uint16_t port) {
 
   // The traps are looked at only where the ROM's tape routines read the
   // keyboard port.
-  const uint16_t pc = m_z80.InstructionStartPC;
   const bool saveAt = IsZX80ROM() ? pc == kZX80SaveAddress
                                   : !m_z80.IFF1 && ReadWord(m_z80.SP) == kZX81SaveReturnOnStack;
   const bool loadAt = pc == (IsZX80ROM() ? kZX80LoadAddress : kZX81LoadAddress);
@@ -118,7 +195,7 @@ void ZX81::WritePort(uint16_t port, uint8_t value) {
   if (m_settings.HardwareLogLevel >= kHardwareLogVerbose) {
     VelvyLog::Get().Log(0, std::string(kTag) +
                                "Stopping VSYNC due to writing to any port. m _linecntr = " +
-                               std::to_string(displayLineCounter) +
+                               std::to_string(GetLineCounter()) +
                                ". ts = " + std::to_string(m_z80.TStates));
   }
   SetVSync(false);
@@ -185,10 +262,93 @@ void ZX81::TrapTapeSave(MachineTapeDeck& deck) {
   m_z80.PC = kZX81TapeReturn;
 }
 
+std::optional<std::string> ZX81::GetLoadName() const {
+  // The bit reader has pushed DE, the name's address with bit 15 set for no
+  // name, above the byte reader's return address. NAME marked the name's
+  // last code with bit 7.
+  if (ReadWord(static_cast<uint16_t>(m_z80.SP + 2)) == kZX81ProgramByteReturn) return std::nullopt;
+  const uint16_t name = ReadWord(m_z80.SP);
+  if (name & 0x8000) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (uint16_t a = name; bytes.size() < 256; ++a) {
+    bytes.push_back(ReadByte(a));
+    if (bytes.back() & 0x80) break;
+  }
+  return NameBeforeBit7(bytes);
+}
+
+bool ZX81::FindNamedProgram(MachineTapeDeck& deck, const std::string& name) {
+  // The tape's next program of the name, from the block in play or next
+  // round to the one before it (as if the tape were wound back).
+  const std::shared_ptr<const DataSource> tape = deck.GetImageSource();
+  const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
+  const uint64_t count = blocks.size();
+  const uint64_t current = deck.GetCurrentBlock();
+  for (uint64_t n = 0; n < count; ++n) {
+    const uint64_t index = (current + n) % count;
+    const std::optional<std::string> own = ProgramName(blocks[index], tape.get());
+    if (!own || !SameTextIgnoringCase(*own, name)) continue;
+    if (index == current && deck.HasBlockInPlay()) return true;
+    return deck.MoveToBlock(index);
+  }
+  // The file of the name beside the tape (beside the archive it came from).
+  if (!tape || tape->GetKind() == DataSourceKind::Memory || tape->GetPath().empty()) return false;
+  std::filesystem::path folder = tape->GetPath().parent_path();
+  if (folder.empty()) folder = ".";
+  for (const std::filesystem::path& file : ProgramFilesNamed(folder, name)) {
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(file);
+    const Status inserted = deck.InsertTape(source);
+    const std::string loading = std::string(kTag) + "LOAD \"" + name + "\": " + file.string();
+    if (inserted == Status::ok) {
+      VelvyLog::Get().Log(0, loading + " goes into the deck");
+      return true;
+    }
+    VelvyLog::Get().Log(1, loading + " cannot be read (" + StatusToString(inserted) + ")");
+  }
+  return false;
+}
+
+bool ZX81::HearsNoTape(uint16_t pc) {
+  const bool inLoad = !IsZX80ROM() && pc >= kZX81LoadStart && pc < kZX81LoadEnd;
+  const MachineTapeDeck* deck = m_context.GetTapeDeck();
+  const bool tapeIn = deck && deck->HasTape();
+  if (m_loadWaiting) {
+    const std::shared_ptr<const DataSource> tape = tapeIn ? deck->GetImageSource() : nullptr;
+    if (!inLoad || tape != m_loadWaitTape) {
+      m_loadWaiting = false;
+      m_loadWaitTape.reset();
+    }
+  }
+  return inLoad && (!tapeIn || m_loadWaiting);
+}
+
 void ZX81::TrapTapeLoad(MachineTapeDeck& deck) {
   if (!deck.HasTape()) return;
   const bool zx80 = IsZX80ROM();
   if (m_z80.InstructionStartPC != (zx80 ? kZX80LoadAddress : kZX81LoadAddress)) return;
+  if (!zx80) {
+    // The bit reader goes on reading after the IN that found nothing, told
+    // of once.
+    if (m_loadWaiting) return;
+    if (const std::optional<std::string> name = GetLoadName(); name && !FindNamedProgram(deck, *name)) {
+      const std::shared_ptr<const DataSource> tape = deck.GetImageSource();
+      std::string where = "the tape";
+      if (tape && tape->GetKind() != DataSourceKind::Memory && !tape->GetPath().empty()) {
+        std::filesystem::path folder = tape->GetPath().parent_path();
+        where += " nor its folder " + (folder.empty() ? std::string(".") : folder.string()) + " (as " +
+                 *name + ".p or " + *name + ".81)";
+      }
+      const std::string text = "LOAD \"" + *name + "\": neither " + where + " holds the program; the " +
+                               GetModelName() + " waits for the tape (BREAK stops it)";
+      VelvyLog::Get().Log(1, std::string(kTag) + text);
+      m_context.AddMessageForUser(text, MessageStyle::warning, 0);
+      if (deck.HasBlockInPlay()) deck.Stop();
+      m_loadWaiting = true;
+      m_loadWaitTape = tape;
+      return;
+    }
+  }
   if (!deck.HasBlockInPlay()) {
     deck.Play();
   } else if (deck.GetBytePosition() != 0) {
@@ -206,6 +366,9 @@ void ZX81::TrapTapeLoad(MachineTapeDeck& deck) {
   const uint16_t count = static_cast<uint16_t>(data->size());
   bool inName = !zx80 && block.type == CassetteBlockType::tzx_generalised_data;
   uint16_t target = zx80 ? 0x4000 : 0x4009;
+  // The ROM stops once the address reaches E_LINE, which comes in with the
+  // bytes: a file longer than that loads no further.
+  const uint16_t eLine = zx80 ? kZX80ELine : kZX81ELine;
   for (uint32_t i = 0; i < count; ++i) {
     if (!deck.HasBlockInPlay()) break;
     const uint8_t b = deck.ReadNextByte();
@@ -214,6 +377,7 @@ void ZX81::TrapTapeLoad(MachineTapeDeck& deck) {
       continue;
     }
     WriteByte(target++, b);
+    if (target > eLine + 1 && target >= ReadWord(eLine)) break;
   }
   m_z80.SP = static_cast<uint16_t>(m_z80.SP + (zx80 ? 2 : 4));
   m_z80.PC = zx80 ? kZX80TapeReturn : kZX81TapeReturn;

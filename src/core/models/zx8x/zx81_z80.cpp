@@ -39,19 +39,52 @@ void ZX81Z80::UpdateMemoryHooks() {
   }
 }
 
-void ZX81Z80::OnInterruptAccepted() {
-  if (m_bus.displayLineCounter == ZX81Bus::kDisplayLines) {
+void ZX81Bus::BeginVSync(uint64_t now) {
+  if (pictureRunning && LineCounterAt(now) >= kMinPictureLines) {
     // The picture is complete: show it and draw the next one into the other
     // buffer.
-    m_bus.shownDisplayBuffer ^= 1u;
-    m_machine.SetDisplayFrameReady(true);
-    if (m_machine.GetContext().IsDisplayOn()) {
-      ClearDisplayBuffer(m_bus.displayBuffers[m_bus.shownDisplayBuffer ^ 1u]);
-    }
+    shownDisplayBuffer ^= 1u;
+    m_busMachine.SetDisplayFrameReady(true);
+    if (m_busMachine.GetContext().IsDisplayOn()) ClearDisplayBuffer(displayBuffers[shownDisplayBuffer ^ 1u]);
   }
-  ++m_bus.displayLineCounter;
-  m_bus.lastInterruptTStates = m_machine.GetCompletedFrameTStates() + m_machine.GetTStates();
-  if (m_bus.firstInterruptTStates == 0) m_bus.firstInterruptTStates = m_bus.lastInterruptTStates;
+  pictureRunning = false;
+  displayLineCounter = 0;
+  lineStartTStates = now;
+}
+
+void ZX81Bus::EndVSync(uint64_t now) {
+  pictureRunning = true;
+  displayLineCounter = 0;
+  lineStartTStates = now + kVSyncEndToFirstLine;
+}
+
+void ZX81Bus::SetLinesFromNMIs(bool on, uint64_t now) {
+  if (on == linesFromNMIs) return;
+  // The lines that ran free until now count; from here on the generator's
+  // NMIs make them. Switched off, the lines run free from the last NMI's.
+  if (on) CatchUpLines(now);
+  linesFromNMIs = on;
+}
+
+void ZX81Bus::OnNMILine(uint64_t now) {
+  // Without the generator's lines (an NMI left pending as it was switched
+  // off) the free-running sync has counted this line already.
+  if (!linesFromNMIs || !pictureRunning) return;
+  ++displayLineCounter;
+  lineStartTStates = now;
+}
+
+void ZX81Bus::CatchUpLines(uint64_t now) {
+  uint64_t line;
+  uint64_t into;
+  if (linesFromNMIs || !LineAt(now, line, into)) return;
+  displayLineCounter = line;
+  lineStartTStates = now - into;
+}
+
+void ZX81Z80::OnInterruptAccepted() {
+  // The interrupt ends a line of the ROM's display driver, not the ULA's
+  // line: the horizontal sync runs on as it was.
   bus_hooks::Event(m_machine, bus_hooks::kIntTaken);
 }
 
@@ -62,7 +95,7 @@ void ZX81Z80::OnNMIAccepted() {
     m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
                                       m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
   }
-  ++m_bus.displayLineCounter;
+  m_bus.OnNMILine(m_machine.GetCompletedFrameTStates() + m_machine.GetTStates());
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
 
@@ -70,8 +103,9 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
   const uint8_t byte = m_machine.ReadByte(static_cast<uint16_t>(address & 0x7FFF));
   if (byte & 0x40) return byte;
   uint32_t offset;
-  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + tstates, offset)) return 0;
-  uint8_t pattern = m_machine.ReadByte(ZX81Bus::PatternAddress(IR(), byte, m_bus.displayLineCounter & 7));
+  uint32_t ulaRow;
+  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + tstates, offset, ulaRow)) return 0;
+  uint8_t pattern = m_machine.ReadByte(ZX81Bus::PatternAddress(IR(), byte, ulaRow));
   if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
   uint8_t* cell = m_bus.DrawnBuffer() + offset;
   cell[0] = pattern;
@@ -79,10 +113,11 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
   return 0;
 }
 
-uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
+uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint8_t refresh, uint32_t most,
+                                       uint8_t& byte) {
   // FetchPlainCharacter fetch by fetch, in two passes (drawing changes no
   // memory): first the run of fetches, up to `most` or a byte with bit 6 set;
-  // then its characters drawn a picture line at a time, the cells placed as
+  // then its characters drawn a line at a time, the cells placed as
   // ZX81Bus::PictureCell places them, with what no fetch changes held in
   // locals (the cells are bytes, which the compiler would otherwise have to
   // assume change everything). The run stays within the 1 KB slot of its
@@ -102,65 +137,81 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint3
   const uint32_t characters = (fetched & 0x40) ? fetches - 1 : fetches;
   byte = (fetched & 0x40) ? fetched : 0x00;
 
-  const uint64_t first = m_bus.firstInterruptTStates;
-  if (characters == 0 || first == 0) return fetches;  // no picture before the first VSYNC
+  if (characters == 0 || !m_bus.pictureRunning) return fetches;  // no picture during VSYNC
   uint64_t now = m_machine.GetCompletedFrameTStates() + tstates;
+  const uint64_t start = m_bus.lineStartTStates;
   uint32_t i = 0;
-  if (now < first) {
-    // The clock went back past the first line (a cold reset keeps VSYNC's
-    // times): the fetches before it draw nothing.
-    const uint64_t skipped = (first - now + 3) / 4;
+  if (now < start) {
+    // Fetches before the first line after a VSYNC (or before the line
+    // clock's start when a cold reset sent the clock back) draw nothing.
+    const uint64_t skipped = (start - now + 3) / 4;
     if (skipped >= characters) return fetches;
     i = static_cast<uint32_t>(skipped);
     now += 4 * skipped;
   }
-  // The character patterns: 64 of 8 bytes from I * 256 on, the line's row
-  // of each; one page pointer when they share a slot.
-  const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
-  const uint16_t patterns = static_cast<uint16_t>(patternBase & 0x7FFF);
-  const bool onePage = (patterns & (velvz80::MemorySlots::kSize - 1)) + 0x3F * 8 < velvz80::MemorySlots::kSize;
-  const uint8_t* const patternPage =
-      onePage ? slots.Read(patterns >> 10) + (patterns & (velvz80::MemorySlots::kSize - 1)) : nullptr;
-  const auto pattern = [&](uint8_t character) {
-    const uint32_t at = (character & 0x3Fu) * 8;
-    if (patternPage) return patternPage[at];
-    const uint16_t a = static_cast<uint16_t>((patternBase + at) & 0x7FFF);
-    return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
-  };
-  const uint64_t last = m_bus.lastInterruptTStates;
+  const uint64_t counted = m_bus.displayLineCounter;
+  const bool fromNMIs = m_bus.linesFromNMIs;
   uint8_t* const drawn = m_bus.DrawnBuffer();
-  int32_t top = m_bus.topLine;
   while (i < characters) {
-    const uint64_t sinceFirst = now - first;
-    // Lines counted in 64 bits: a long run never wraps them into the picture.
-    const int64_t line = static_cast<int64_t>(sinceFirst / ZX81Bus::kLineTStates);
-    if (line < top) top = static_cast<int32_t>(line);
-    // The fetches left in this line, 4 T-states apart.
-    const uint64_t lineEnd = static_cast<uint64_t>(line + 1) * ZX81Bus::kLineTStates;
-    const uint32_t n = static_cast<uint32_t>(
-        std::min<uint64_t>((lineEnd - sinceFirst + 3) / 4, characters - i));
-    const uint64_t row = static_cast<uint64_t>(line - top);
+    // The line of the fetch and the T-states into it; only the free-running
+    // lines end within a run (an NMI ends it).
+    uint64_t into = now - start;
+    uint64_t line = counted;
+    uint32_t n = characters - i;
+    if (!fromNMIs) {
+      const uint64_t lines = into / ZX81Bus::kLineTStates;
+      line += lines;
+      into -= lines * ZX81Bus::kLineTStates;
+      // The fetches left in this line, 4 T-states apart.
+      n = std::min<uint32_t>(static_cast<uint32_t>((ZX81Bus::kLineTStates - into + 3) / 4), n);
+    }
+    const uint64_t row = line - ZX81Bus::kTopLine;  // wraps above the top line
     if (row < ZX81Bus::kDisplayLines) {
       uint8_t* const cells = drawn + row * 64;
       // The column of the line's first fetch (negative before the first
       // column); the others follow one by one, and only columns 0 to 31
       // are drawn.
-      const int64_t column =
-          static_cast<int64_t>(now - last - ZX81Bus::kFirstColumnTStates) >> 2;
+      const int64_t column = (static_cast<int64_t>(into) - ZX81Bus::kFirstColumnTStates) >> 2;
       const int64_t from = std::max<int64_t>(0, -column);
       const int64_t to = std::min<int64_t>(n, 32 - column);
-      for (int64_t k = from; k < to; ++k) {
-        const uint8_t character = run[i + k];
-        uint8_t value = pattern(character);
-        if (character & 0x80) value = static_cast<uint8_t>(~value);
-        cells[column + k] = value;
-        cells[column + k + 32] = 0x38;
+      const auto draw = [&](auto patternOf) {
+        for (int64_t k = from; k < to; ++k) {
+          const uint8_t character = run[i + k];
+          uint8_t value = patternOf(character, static_cast<uint32_t>(i + k));
+          if (character & 0x80) value = static_cast<uint8_t>(~value);
+          cells[column + k] = value;
+          cells[column + k + 32] = 0x38;
+        }
+      };
+      if (ZX81Bus::PatternFromRefresh(I)) [[unlikely]] {
+        // I points at the RAM: the pattern of fetch j of the run is the byte
+        // at I:R (see ZX81Bus::PatternAddress), R counting on from
+        // `refresh` with its bit 7 kept.
+        draw([&](uint8_t, uint32_t j) {
+          const uint32_t r = ((refresh + j) & 0x7Fu) | (refresh & 0x80u);
+          const uint16_t a = static_cast<uint16_t>((I * 256u + r) & 0x7FFF);
+          return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
+        });
+      } else {
+        // The character patterns: 64 of 8 bytes from I * 256 on, the line's
+        // row of each; one page pointer when they share a slot.
+        const uint32_t patternBase = I * 256u + static_cast<uint32_t>(line & 7);
+        const uint16_t patterns = static_cast<uint16_t>(patternBase & 0x7FFF);
+        const bool onePage =
+            (patterns & (velvz80::MemorySlots::kSize - 1)) + 0x3F * 8 < velvz80::MemorySlots::kSize;
+        const uint8_t* const patternPage =
+            onePage ? slots.Read(patterns >> 10) + (patterns & (velvz80::MemorySlots::kSize - 1)) : nullptr;
+        draw([&](uint8_t character, uint32_t) {
+          const uint32_t at = (character & 0x3Fu) * 8;
+          if (patternPage) return patternPage[at];
+          const uint16_t a = static_cast<uint16_t>((patternBase + at) & 0x7FFF);
+          return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
+        });
       }
     }
     i += n;
     now += 4ull * n;
   }
-  m_bus.topLine = top;
   return fetches;
 }
 

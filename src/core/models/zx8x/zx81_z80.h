@@ -6,9 +6,21 @@
 // 0x8000 of bytes with bit 6 clear are display fetches that the model turns
 // into pixels (and executes as NOP), and the maskable interrupt is requested
 // whenever bit 6 of the refresh counter is low at an instruction boundary.
-// ZX81Z80 routes fetches to the model's display logic, counts display lines
-// on every accepted interrupt and NMI, flips the display buffers at the end
-// of a picture and re-arms the NMI generator after each accepted NMI.
+// ZX81Z80 routes fetches to the model's display logic, starts a line at each
+// NMI the generator gives and re-arms the generator after each accepted NMI.
+//
+// The picture is what the video circuit sends out between two vertical
+// syncs, whoever makes the lines: the ROM with its interrupts, a program's
+// own driver with interrupts off, or nothing at all. The ULA's horizontal
+// sync runs free, one line every 207 T-states: it starts again when a VSYNC
+// ends, and while the NMI generator is on each accepted NMI starts a line
+// (the generator's pulses are the syncs). An accepted interrupt does not
+// move it, so a display driver's lines land where its timing puts them. A
+// character fetch is placed by the lines counted since the VSYNC ended (row
+// 0 is line 56, where the ROM's first text line falls after its top margin)
+// and by the T-states since its line began (column 0 at 27 to 30, where the
+// ROM's first character of a line is fetched). The picture is published
+// whole when the next VSYNC starts.
 
 #include <array>
 #include <cstdint>
@@ -25,15 +37,26 @@
 class ZX81Bus {
  public:
   static constexpr uint32_t kDisplayBufferSize = 0x3000;
-  // Accepted interrupts and NMIs counted in a frame before the picture ends.
+  // Rows of the picture (one per line).
   static constexpr uint32_t kDisplayLines = 192;
   // T-states from an accepted NMI to the next pulse of the NMI generator.
   static constexpr uint32_t kNMIRearmDelay = 207;
-  // T-states of one picture line.
+  // T-states of one line, from one horizontal sync to the next.
   static constexpr uint32_t kLineTStates = 207;
-  // T-states after the line start of the first and last visible character
-  // fetch (columns 0 and 31).
-  static constexpr uint32_t kFirstColumnTStates = 60;
+  // T-states from the end of a VSYNC to the start of the first line after
+  // it.
+  static constexpr uint32_t kVSyncEndToFirstLine = 8;
+  // The line (counted from the end of the VSYNC, its first line 0) that
+  // becomes row 0 of the picture.
+  static constexpr uint64_t kTopLine = 56;
+  // T-states after its line's start (measured at the end of its fetch) of a
+  // character fetch drawn in column 0; each column after it 4 more.
+  static constexpr uint32_t kFirstColumnTStates = 27;
+  // The fewest lines a picture has when the next VSYNC ends it: half a 50 Hz
+  // field. A television takes no sooner sync for a new picture (a program
+  // that sounds a note by switching VSYNC makes them by the hundred), and
+  // its drawing goes on into the same picture.
+  static constexpr uint64_t kMinPictureLines = 156;
 
   explicit ZX81Bus(Machine& machine) : m_busMachine(machine) {}
   ZX81Bus(const ZX81Bus&) = delete;
@@ -43,50 +66,87 @@ class ZX81Bus {
 
   // ---- State kept by the model, read and written by the processor --------
 
-  // Counts accepted interrupts and NMIs.
-  uint32_t displayLineCounter = 0;
+  // The ULA's line counter: the lines begun since the VSYNC ended, up to
+  // the one that began at lineStartTStates (the lines since run free and are
+  // counted when asked for, see LineAt). Its low three bits are the row
+  // within a character.
+  uint64_t displayLineCounter = 0;
+  // Total T-states (completed frames plus the current T-state) at which
+  // that line began.
+  uint64_t lineStartTStates = 0;
+  // The NMI generator is on: its accepted NMIs start the lines, none runs
+  // free.
+  bool linesFromNMIs = false;
+  // A picture is being sent: a VSYNC has ended and the next has not begun.
+  bool pictureRunning = false;
   // The buffer that is shown (0 or 1); the other one is being drawn.
   uint32_t shownDisplayBuffer = 0;
   std::array<std::array<uint8_t, kDisplayBufferSize>, 2> displayBuffers{};
-  // Total T-states (completed frames plus the current T-state) of the last
-  // and of the first accepted interrupt; the display fetches measure lines
-  // and columns from them.
-  uint64_t lastInterruptTStates = 0;
-  uint64_t firstInterruptTStates = 0;
   // Id of the model's "Generate NMI" frame event.
   int32_t generateNMIEventId = 0;
-  // Line index (counted from the first line time) that becomes row 0.
-  int32_t topLine = 0;
   // Set by a model whose characters are plain patterns from the character
   // set (no colour board): the processor then draws them itself instead of
   // asking FetchWithDisplay.
   bool drawsPlainCharacters = false;
 
+  // The line (counted from the end of the VSYNC) and the T-states into it
+  // at total T-state `now`; false while no picture is being sent or before
+  // the line clock's start (just after a VSYNC, or when the clock went back
+  // with a cold reset).
+  ZX81_Z80_INLINE bool LineAt(uint64_t now, uint64_t& line, uint64_t& into) const {
+    if (!pictureRunning || now < lineStartTStates) return false;
+    into = now - lineStartTStates;
+    line = displayLineCounter;
+    if (!linesFromNMIs) {
+      const uint64_t lines = into / kLineTStates;
+      line += lines;
+      into -= lines * kLineTStates;
+    }
+    return true;
+  }
+  // The line counter at total T-state `now`.
+  uint64_t LineCounterAt(uint64_t now) const {
+    uint64_t line;
+    uint64_t into;
+    return LineAt(now, line, into) ? line : displayLineCounter;
+  }
   // Where a character fetched at total T-state `now` lands in the picture
-  // being drawn: its offset (row x 64 + column), or false when it falls
-  // outside the picture. Until an interrupt after VSYNC has fixed the first
-  // line there is no picture; a fetch above the top line moves the top line
-  // up to it.
-  ZX81_Z80_INLINE bool PictureCell(uint64_t now, uint32_t& offset) {
-    if (firstInterruptTStates == 0) return false;
-    // The clock went back past the first line (a cold reset keeps VSYNC's
-    // times): no picture until the next VSYNC.
-    if (now < firstInterruptTStates) return false;
-    const uint64_t sinceFirst = now - firstInterruptTStates;
-    // Lines counted in 64 bits: a long run never wraps them into the picture.
-    const int64_t line = static_cast<int64_t>(sinceFirst / kLineTStates);
-    if (line < topLine) topLine = static_cast<int32_t>(line);
-    const uint64_t row = static_cast<uint64_t>(line - topLine);
+  // being drawn: its offset (row x 64 + column) and the row within its
+  // character (the line counter's low bits), or false when it falls outside
+  // the picture.
+  ZX81_Z80_INLINE bool PictureCell(uint64_t now, uint32_t& offset, uint32_t& ulaRow) const {
+    uint64_t line;
+    uint64_t into;
+    if (!LineAt(now, line, into)) return false;
+    // Above the top line and before the first column the differences wrap
+    // to huge values.
+    const uint64_t row = line - kTopLine;
     if (row >= kDisplayLines) return false;
-    // Before the 60th T-state of the line the difference wraps to a huge
-    // column.
-    const uint64_t column = (now - lastInterruptTStates - kFirstColumnTStates) / 4;
+    const uint64_t column = (into - kFirstColumnTStates) / 4;
     if (column >= 32) return false;
     offset = static_cast<uint32_t>(row * 64 + column);
+    ulaRow = static_cast<uint32_t>(line & 7);
     return true;
   }
   // The buffer being drawn.
   uint8_t* DrawnBuffer() { return displayBuffers[(shownDisplayBuffer ^ 1u) & 1u].data(); }
+
+  // ---- The line clock and the pictures (zx81_z80.cpp) ----------------------
+  // Times are total T-states.
+
+  // A VSYNC begins: the picture being sent ends and is shown, unless it
+  // had fewer than kMinPictureLines lines; the line counter is held at 0.
+  void BeginVSync(uint64_t now);
+  // A VSYNC ends: a picture begins, its first line kVSyncEndToFirstLine
+  // T-states later.
+  void EndVSync(uint64_t now);
+  // The NMI generator (of a model that has one) is switched: while it is on
+  // its NMIs make the lines.
+  void SetLinesFromNMIs(bool on, uint64_t now);
+  // An accepted NMI: the generator's pulse starts a line.
+  void OnNMILine(uint64_t now);
+  // Counts the lines run free up to `now` into the counter.
+  void CatchUpLines(uint64_t now);
 
   // Where a character's pattern is read, in the refresh cycle of the M1
   // that fetched it: the processor puts I and R (`refresh`, I x 256 + R) on
@@ -174,21 +234,23 @@ class ZX81Z80 final : public velvz80::Z80 {
   }
   // The run's display fetches (the slots of the upper copy are flagged for
   // opcode fetches alone): a line of plain characters is drawn in one go,
-  // from the T-state counter the run passes; the model's own fetch takes
-  // the full path.
-  ZX81_Z80_INLINE uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
-    // Patterns from the refresh address need each fetch's R: one at a time.
-    if (!m_bus.drawsPlainCharacters || ZX81Bus::PatternFromRefresh(I)) [[unlikely]] return 0;
-    return FetchPlainCharacters(address, tstates, most, byte);
+  // from the T-state counter and the first fetch's R the run passes; the
+  // model's own fetch takes the full path.
+  ZX81_Z80_INLINE uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint8_t refresh, uint32_t most,
+                                      uint8_t& byte) {
+    if (!m_bus.drawsPlainCharacters) [[unlikely]] return 0;
+    return FetchPlainCharacters(address, tstates, refresh, most, byte);
   }
   // A display fetch of a machine without a colour board at the counter
   // value tstates.
   uint8_t FetchPlainCharacter(uint16_t address, uint32_t tstates);
   // Up to `most` of them, 4 T-states apart, for as long as they are
-  // characters (NOPs to the processor); their number, the last byte in
+  // characters (NOPs to the processor), the first with R at `refresh` and
+  // each after it one more (R's bit 7 kept); their number, the last byte in
   // byte. Kept out of line: it is bound statically, and the engine's many
   // opcode fetches stay small.
-  uint32_t FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte);
+  uint32_t FetchPlainCharacters(uint16_t address, uint32_t tstates, uint8_t refresh, uint32_t most,
+                                uint8_t& byte);
   // Likewise for writes and memory-write breakpoints.
   ZX81_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
     if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |

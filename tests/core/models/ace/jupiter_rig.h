@@ -42,9 +42,6 @@ class Host : public profiletest::WithProfiles<NullMachineContext> {
   void NotifyObservers(int32_t code, int32_t value) override {
     observers.NotifyObservers(code, value);
   }
-  Status QueueKeyboardAssist(Machine& target, const std::string& text, bool pressEnter) override {
-    return target.Spooler().QueueKeyboardAssist(text, pressEnter);
-  }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& target, int32_t id,
                                                std::optional<int32_t> argument) override {
     return CorePeripheralFactory::Create(target, id, argument);

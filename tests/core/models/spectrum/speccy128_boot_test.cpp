@@ -199,7 +199,7 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
       velvtest::SharedPath("testdata/tapes/memoedit_v4-128k.tap").string());
   ASSERT_EQ(deck.InsertTape(source), Status::ok);
   deck.StartAutoLoad();
-  ASSERT_EQ(host.typed, std::vector<std::string>{""});
+  ASSERT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 1u);  // ENTER at the menu
 
   ASSERT_TRUE(RunFramesUntilShown(m, "Program: MEMOEDI128", 300)) << ScreenText(m);
   ASSERT_TRUE(RunFramesUntilShown(m, "1982 Sinclair Research Ltd", 600)) << ScreenText(m);

@@ -7,6 +7,7 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/peripherals/controller_profiles.h"
+#include "../../machine/signal_only_deck.h"
 #include "../../peripherals/profile_context.h"
 #include "core/peripherals/filtered_beeper.h"
 #include "core/machine/machine_context.h"
@@ -36,7 +37,7 @@ class OutputHost : public FixedSeedHost {
 };
 
 // A cassette deck for the EAR input and the save capture.
-class FakeDeck : public MachineTapeDeck {
+class FakeDeck : public machinetest::SignalOnlyDeck {
  public:
   bool HasTape() const override { return hasTape; }
   bool IsIdle() const override { return !hasTape || stopped || recording || paused; }

@@ -359,7 +359,7 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
   }
 }
 
-// A 48K whose deck types its LOAD through the host, flash loading on, with
+// A 48K whose deck types its LOAD through its keyboard assist, flash loading on, with
 // the sierpinsky tape: how many frames until its program is in memory.
 struct TypedLoadDeck {
   TypingDeckHost host;
@@ -410,8 +410,9 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   RunFrames(rig.m, 50);
 
   ASSERT_EQ(rig.InsertTape(), Status::ok);
-  ASSERT_EQ(rig.host.typed, std::vector<std::string>{"LOAD\"\""});
-  // The machine found the deck through its host for the same answer.
+  // The machine's keyboard assist holds the LOAD the deck asked for.
+  ASSERT_EQ(rig.m.Spooler().GetKeyboardAssistQueueLength(), 1u);
+  // The machine found the deck through its host for its command.
   EXPECT_EQ(rig.m.GetAutoLoadCommand(), "LOAD\"\"");
   // Boot, typing and a flash load: well under the 11 s the tape plays for.
   const int frames = rig.FramesUntilLoaded(500);

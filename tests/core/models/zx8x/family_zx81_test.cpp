@@ -50,19 +50,24 @@ TEST(FamilyZX81Z80, RefreshBit6LowRequestsTheInterrupt) {
     EXPECT_EQ(m.cpu.IntLine, c.taken || !c.iff1 ? LineState::low : LineState::high);
     m.cpu.Execute(1);
     EXPECT_EQ(m.cpu.PC, c.taken ? 0x0038 : 0x4002);
-    EXPECT_EQ(m.displayLineCounter, c.taken ? 1u : 0u);
   }
 }
 
+// The accepted NMI re-arms the generator and, while the generator's NMIs
+// make the lines, starts one at the total T-state (completed frames too).
 TEST(FamilyZX81Z80, AcceptedNmiRearmsTheGenerator207TStatesLater) {
   ZX81Model m;
   PrepareNops(m);
+  m.SetCompletedFrameTStates(65000);
+  m.EndVSync(65000);
+  m.SetLinesFromNMIs(true, 65000);
   m.cpu.TStates = 1000;
   m.cpu.NMIPending = true;
   m.cpu.Execute(1);
   ASSERT_EQ(m.cpu.PC, 0x0066);
   const uint32_t accepted = m.cpu.TStates;
   EXPECT_EQ(m.displayLineCounter, 1u);
+  EXPECT_EQ(m.lineStartTStates, 65000u + accepted);
 
   const auto& events = m.GetScheduler().GetScheduledEvents();
   ASSERT_EQ(events.size(), 1u);
@@ -76,24 +81,24 @@ TEST(FamilyZX81Z80, AcceptedNmiRearmsTheGenerator207TStatesLater) {
   EXPECT_TRUE(m.cpu.NMIPending);
 }
 
+// A VSYNC starting after a picture of 156 lines or more shows it and, while
+// the display is on, clears the buffer the next is drawn into; a shorter one
+// leaves both.
 TEST(FamilyZX81Z80, EndOfPictureFlipsAndClearsTheBuffers) {
   for (bool displayOn : {true, false}) {
     SCOPED_TRACE(displayOn ? "display on" : "display off");
     RecordingHostLink host;
     host.displayOn = displayOn;
     ZX81Model m(&host);
-    PrepareNops(m);
     m.displayBuffers[0].fill(0xAA);
     m.displayBuffers[1].fill(0xBB);
-
-    // Before the 192nd line nothing flips.
-    m.displayLineCounter = 191;
-    TakeInterrupt(m);
+    m.EndVSync(0);
+    m.BeginVSync(8 + 155 * 207);
     EXPECT_EQ(m.shownDisplayBuffer, 0u);
     EXPECT_FALSE(m.IsDisplayFrameReady());
 
-    TakeInterrupt(m);
-    EXPECT_EQ(m.displayLineCounter, 193u);
+    m.EndVSync(40000);
+    m.BeginVSync(40000 + 8 + 156 * 207);
     EXPECT_EQ(m.shownDisplayBuffer, 1u);
     EXPECT_TRUE(m.IsDisplayFrameReady());
     EXPECT_EQ(m.displayBuffers[1][0], 0xBB);  // the picture just drawn
@@ -106,21 +111,6 @@ TEST(FamilyZX81Z80, EndOfPictureFlipsAndClearsTheBuffers) {
       EXPECT_EQ(next[0], 0xAA);
     }
   }
-}
-
-TEST(FamilyZX81Z80, InterruptTimesCountFromTheFirstFrame) {
-  ZX81Model m;
-  PrepareNops(m);
-  m.SetCompletedFrameTStates(65000);
-  m.cpu.TStates = 100;
-  TakeInterrupt(m);
-  const uint64_t first = 65000 + m.cpu.TStates;
-  EXPECT_EQ(m.lastInterruptTStates, first);
-  EXPECT_EQ(m.firstInterruptTStates, first);
-  m.cpu.TStates = 500;
-  TakeInterrupt(m);
-  EXPECT_EQ(m.lastInterruptTStates, 65000 + m.cpu.TStates);
-  EXPECT_EQ(m.firstInterruptTStates, first);
 }
 
 TEST(FamilyZX81Z80, UpperOpcodeFetchesGoThroughTheDisplayLogic) {
@@ -215,9 +205,11 @@ TEST(FamilyZX81Z80, NmiAndInterruptBreakpointsAreTold) {
 // same program run with every boundary going round the general loop (the
 // before-instruction check armed) fetches them one by one. Runs of many
 // lengths end inside the lines, and R is set so that the interrupt falls
-// inside them too: both must draw the same cells and end in the same state.
+// inside them too: both must draw the same cells and end in the same state,
+// with I at the ROM's character set and at the RAM (each pattern the byte
+// at I:R).
 TEST(FamilyZX81Z80, DisplayLinesInOneGoMatchSingleFetches) {
-  auto prepare = [](ZX81Model& m, uint8_t r) {
+  auto prepare = [](ZX81Model& m, uint8_t r, uint8_t i) {
     m.drawsPlainCharacters = true;
     // IM 1; LD A,r; LD R,A; EI; JP 0xC000. The handler: EI; RET.
     m.Load(0x0000, {0xED, 0x56, 0x3E, r, 0xED, 0x4F, 0xFB, 0xC3, 0x00, 0xC0});
@@ -230,34 +222,37 @@ TEST(FamilyZX81Z80, DisplayLinesInOneGoMatchSingleFetches) {
     for (uint8_t b : {0xC3, 0x00, 0xC0}) file.push_back(b);
     m.Load(0x4000, file);
     m.Load(0xC000, file);
-    // A character set at I * 256 = 0x1E00.
+    // A character set at 0x1E00, and RAM patterns at 0x5000.
     for (uint16_t a = 0x1E00; a < 0x2000; ++a) m.Ram(a) = static_cast<uint8_t>(a * 13);
-    m.cpu.I = 0x1E;
+    for (uint16_t a = 0x5000; a < 0x5100; ++a) m.Ram(a) = static_cast<uint8_t>(a * 7 + 3);
+    m.cpu.I = i;
     m.cpu.SP = 0x8000;
     m.cpu.PC = 0x0000;
+    // A picture from T-state 0, its lines running free across the runs.
+    m.EndVSync(0);
   };
-  for (const uint8_t r : {0x00, 0x35, 0x7E}) {
-    for (const uint32_t slice : {5u, 13u, 207u, 1000u}) {
-      SCOPED_TRACE(testing::Message() << "R " << int(r) << ", runs of " << slice);
-      ZX81Model quick, single;
-      prepare(quick, r);
-      prepare(single, r);
-      single.cpu.InstructionHookArmed = true;
-      for (int run = 0; run < 60000 / static_cast<int>(slice); ++run) {
-        quick.cpu.Execute(slice);
-        single.cpu.Execute(slice);
-        ASSERT_EQ(quick.cpu.TStates, single.cpu.TStates) << "run " << run;
-        ASSERT_EQ(quick.cpu.PC, single.cpu.PC) << "run " << run;
-        ASSERT_EQ(quick.cpu.GetR(), single.cpu.GetR()) << "run " << run;
-        ASSERT_EQ(quick.cpu.IntLine, single.cpu.IntLine) << "run " << run;
-        ASSERT_EQ(quick.cpu.InstructionCount, single.cpu.InstructionCount) << "run " << run;
-        ASSERT_EQ(quick.displayLineCounter, single.displayLineCounter) << "run " << run;
+  for (const uint8_t i : {0x1E, 0x50}) {
+    for (const uint8_t r : {0x00, 0x35, 0x7E}) {
+      for (const uint32_t slice : {5u, 13u, 207u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << "I " << int(i) << ", R " << int(r) << ", runs of " << slice);
+        ZX81Model quick, single;
+        prepare(quick, r, i);
+        prepare(single, r, i);
+        single.cpu.InstructionHookArmed = true;
+        for (int run = 0; run < 60000 / static_cast<int>(slice); ++run) {
+          quick.cpu.Execute(slice);
+          single.cpu.Execute(slice);
+          ASSERT_EQ(quick.cpu.TStates, single.cpu.TStates) << "run " << run;
+          ASSERT_EQ(quick.cpu.PC, single.cpu.PC) << "run " << run;
+          ASSERT_EQ(quick.cpu.GetR(), single.cpu.GetR()) << "run " << run;
+          ASSERT_EQ(quick.cpu.IntLine, single.cpu.IntLine) << "run " << run;
+          ASSERT_EQ(quick.cpu.InstructionCount, single.cpu.InstructionCount) << "run " << run;
+        }
+        EXPECT_GT(quick.LineCounterAt(quick.cpu.TStates), 56u + 192u) << "past the picture's last row";
+        EXPECT_EQ(quick.displayBuffers, single.displayBuffers);
+        // Cells were drawn.
+        EXPECT_NE(quick.displayBuffers[1], decltype(quick.displayBuffers)::value_type{});
       }
-      EXPECT_GT(quick.displayLineCounter, 50u);
-      EXPECT_EQ(quick.topLine, single.topLine);
-      EXPECT_EQ(quick.displayBuffers, single.displayBuffers);
-      // Cells were drawn.
-      EXPECT_NE(quick.displayBuffers[1], decltype(quick.displayBuffers)::value_type{});
     }
   }
 }

@@ -14,27 +14,34 @@ using zx81test::Rig;
 using zx81test::TestZX81;
 
 constexpr uint16_t kCharAddress = 0xC100;  // the upper copy of 0x4100
-constexpr uint64_t kFirstLine = 1000;
+constexpr uint32_t kVSyncEnd = 1000;       // the frame's T-state at which VSYNC ends
+// T-states into a line of a fetch drawn in column 10.
+constexpr uint64_t kColumn10 = 27 + 40;
 
-// A machine past a VSYNC (top line 56) whose first line was at kFirstLine,
-// with the line start of `line` lines later, a character byte at 0x4100
-// and the picture being drawn filled with 0xEE.
+// A machine whose VSYNC ended at kVSyncEnd of a frame after `base` T-states
+// of completed frames, a character byte at 0x4100 and the picture being
+// drawn filled with 0xEE. Its lines run free (no NMI generator): line n
+// begins kVSyncEnd + 8 + n x 207 T-states into the frame.
 struct DisplayRig : Rig {
-  explicit DisplayRig(int64_t line = 66, uint64_t base = 0) {
-    m->SetVSync(true);
-    m->SetVSync(false);
-    m->firstInterruptTStates = base + kFirstLine;
-    m->lastInterruptTStates = base + kFirstLine + static_cast<uint64_t>(line) * 207;
+  explicit DisplayRig(uint64_t base = 0) {
     m->SetCompletedFrameTStates(base);
+    m->GetProcessor().TStates = kVSyncEnd - 500;
+    m->SetVSync(true);
+    m->GetProcessor().TStates = kVSyncEnd;
+    m->SetVSync(false);
     m->GetProcessor().I = 0x1E;
     Drawn().fill(0xEE);
   }
   std::array<uint8_t, ZX81Bus::kDisplayBufferSize>& Drawn() { return m->displayBuffers[(m->shownDisplayBuffer ^ 1u) & 1u]; }
-  // Fetches the byte as an opcode `after` T-states after the line start.
-  uint8_t FetchAt(uint8_t byte, uint64_t after, uint16_t address = kCharAddress) {
+  // The total T-state `after` T-states into line `line` (counted from the
+  // VSYNC's end).
+  uint64_t At(uint64_t line, uint64_t after) const {
+    return m->GetCompletedFrameTStates() + kVSyncEnd + 8 + line * 207 + after;
+  }
+  // Fetches the byte as an opcode `after` T-states into line `line`.
+  uint8_t FetchAt(uint8_t byte, uint64_t line, uint64_t after, uint16_t address = kCharAddress) {
     m->WriteByte(static_cast<uint16_t>(address & 0x7FFF), byte);
-    const uint64_t now = m->lastInterruptTStates + after;
-    m->GetProcessor().TStates = static_cast<uint32_t>(now - m->GetCompletedFrameTStates());
+    m->GetProcessor().TStates = static_cast<uint32_t>(At(line, after) - m->GetCompletedFrameTStates());
     return m->FetchWithDisplay(address);
   }
   // Cells of the drawn picture that changed.
@@ -50,26 +57,40 @@ struct DisplayRig : Rig {
   }
 };
 
-TEST(ZX81Display, FetchTimeGivesTheColumn) {
+// Line 66 is row 10 of the picture, its character row 66 mod 8 = 2.
+constexpr uint64_t kLine = 66;
+constexpr uint32_t kUlaRow = 2;
+constexpr std::size_t kRow10Column10 = 10 * 64 + 10;
+
+// Where a fetch lands: row 0 is the 56th line after the VSYNC's end
+// whatever the display file holds (a collapsed one draws its last row at the
+// bottom too), the column is the time into the line, and the row within the
+// character is the line counter's.
+TEST(ZX81Display, TheLineAndTheTimeIntoItPlaceTheFetch) {
   struct Case {
+    uint64_t line;
     uint64_t after;
-    int column;  // -1: nothing drawn
+    int row;     // -1: nothing drawn
+    int column;
   };
-  for (const Case& c : {Case{59, -1}, Case{60, 0}, Case{63, 0}, Case{64, 1}, Case{187, 31},
-                        Case{188, -1}, Case{10, -1}}) {
-    SCOPED_TRACE(c.after);
-    DisplayRig rig;  // line 66: scan line 10 of the picture
-    rig.m->displayLineCounter = 3;
-    EXPECT_EQ(rig.FetchAt(0x26, c.after), 0x00) << "a character always executes as NOP";
+  for (const Case& c : {Case{kLine, 26, -1, 0}, Case{kLine, 27, 10, 0}, Case{kLine, 30, 10, 0},
+                        Case{kLine, 31, 10, 1}, Case{kLine, 154, 10, 31}, Case{kLine, 155, -1, 0},
+                        Case{kLine, 10, -1, 0}, Case{55, 27, -1, 0}, Case{56, 27, 0, 0},
+                        Case{240, 27, 184, 0}, Case{247, 154, 191, 31}, Case{248, 27, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "line " << c.line << ", " << c.after << " T-states in");
+    DisplayRig rig;
+    EXPECT_EQ(rig.FetchAt(0x26, c.line, c.after), 0x00) << "a character always executes as NOP";
     const auto changed = rig.Changed();
-    if (c.column < 0) {
+    if (c.row < 0) {
       EXPECT_TRUE(changed.empty());
       continue;
     }
-    const std::size_t at = 10 * 64 + static_cast<std::size_t>(c.column);
+    const std::size_t at = static_cast<std::size_t>(c.row) * 64 + static_cast<std::size_t>(c.column);
     ASSERT_EQ(changed, (std::vector<std::size_t>{at, at + 32}));
-    EXPECT_EQ(rig.Drawn()[at], rig.RomPattern(0x26, 3)) << "I x 256 + code x 8 + ULA row";
+    const uint32_t ulaRow = static_cast<uint32_t>(c.line & 7);
+    EXPECT_EQ(rig.Drawn()[at], rig.RomPattern(0x26, ulaRow)) << "I x 256 + code x 8 + ULA row";
     EXPECT_EQ(rig.Drawn()[at + 32], 0x38);
+    EXPECT_EQ(rig.m->GetLineCounter(), c.line);
   }
 }
 
@@ -91,16 +112,14 @@ TEST(ZX81Display, WhatIsDrawnAndWhatIsExecuted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.byte) << " at " << c.address);
     DisplayRig rig;
-    rig.m->displayLineCounter = 13;  // ULA row 5
-    EXPECT_EQ(rig.FetchAt(c.byte, 100, c.address), c.returned);
-    const std::size_t at = 10 * 64 + 10;
+    EXPECT_EQ(rig.FetchAt(c.byte, kLine, kColumn10, c.address), c.returned);
     if (!c.drawn) {
       EXPECT_TRUE(rig.Changed().empty());
       continue;
     }
-    const uint8_t pattern = rig.RomPattern(c.byte, 5);
-    EXPECT_EQ(rig.Drawn()[at], c.inverse ? static_cast<uint8_t>(~pattern) : pattern);
-    EXPECT_EQ(rig.Drawn()[at + 32], 0x38) << "the colour is never inverted";
+    const uint8_t pattern = rig.RomPattern(c.byte, kUlaRow);
+    EXPECT_EQ(rig.Drawn()[kRow10Column10], c.inverse ? static_cast<uint8_t>(~pattern) : pattern);
+    EXPECT_EQ(rig.Drawn()[kRow10Column10 + 32], 0x38) << "the colour is never inverted";
   }
 }
 
@@ -128,41 +147,40 @@ TEST(ZX81Display, PatternsComeFromTheROMByCodeAndFromTheRAMByRefreshAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DisplayRig rig;
-    rig.m->displayLineCounter = 13;  // ULA row 5
     for (uint16_t a = 0x5000; a < 0x5100; ++a) rig.m->WriteByte(a, static_cast<uint8_t>(a * 7 + 3));
     rig.m->GetProcessor().I = c.i;
     rig.m->GetProcessor().SetR(c.r);
-    EXPECT_EQ(rig.FetchAt(c.byte, 100), 0x00);
-    uint8_t pattern = c.from == 0 ? rig.RomPattern(c.byte, 5) : rig.m->ReadByte(c.from);
+    EXPECT_EQ(rig.FetchAt(c.byte, kLine, kColumn10), 0x00);
+    uint8_t pattern = c.from == 0 ? rig.RomPattern(c.byte, kUlaRow) : rig.m->ReadByte(c.from);
     if (c.byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
-    EXPECT_EQ(rig.Drawn()[10 * 64 + 10], pattern);
+    EXPECT_EQ(rig.Drawn()[kRow10Column10], pattern);
   }
 }
 
-TEST(ZX81Display, AFetchAboveTheTopLineLowersIt) {
-  DisplayRig rig(50);
-  rig.FetchAt(0x26, 60);
-  EXPECT_EQ(rig.m->GetTopLine(), 50);
-  EXPECT_EQ(rig.Changed().front(), 0u) << "drawn on the first row";
-  // A VSYNC end leaves a top line that is not 0.
-  rig.m->SetVSync(false);
-  EXPECT_EQ(rig.m->GetTopLine(), 50);
-}
-
-TEST(ZX81Display, LongRunsDrawInPlaceAndNothingBeforeTheFirstLine) {
+// The lines run free from the VSYNC's end however long, across frames and
+// past 2^31 lines; while VSYNC is on nothing is drawn, and a cold reset,
+// which sends the clock back, draws nothing until the next VSYNC ends.
+TEST(ZX81Display, LinesRunFreeAndNothingIsDrawnWithoutAPicture) {
   const uint64_t base = (uint64_t{1} << 31) * 207 + 5;
-  DisplayRig rig(66, base);
-  rig.FetchAt(0x26, 100);
-  EXPECT_EQ(rig.Changed(), (std::vector<std::size_t>{10 * 64 + 10, 10 * 64 + 42}));
+  DisplayRig rig(base);
+  rig.FetchAt(0x26, kLine, kColumn10);
+  EXPECT_EQ(rig.Changed(), (std::vector<std::size_t>{kRow10Column10, kRow10Column10 + 32}));
+  rig.Drawn().fill(0xEE);
+  EXPECT_EQ(rig.FetchAt(0x26, (uint64_t{1} << 31) + 66, kColumn10), 0x00);
+  EXPECT_TRUE(rig.Changed().empty()) << "far below the picture";
 
-  // With no interrupt since VSYNC started there is no first line: nothing
-  // is drawn however long the machine has run, and the top line stays.
-  DisplayRig unset(66, base);
-  unset.m->SetVSync(true);
-  EXPECT_EQ(unset.m->firstInterruptTStates, 0u);
-  EXPECT_EQ(unset.FetchAt(0x26, 100), 0x00);
-  EXPECT_TRUE(unset.Changed().empty());
-  EXPECT_EQ(unset.m->GetTopLine(), 56);
+  DisplayRig vsync(base);
+  vsync.m->SetVSync(true);
+  EXPECT_EQ(vsync.FetchAt(0x26, kLine, kColumn10), 0x00);
+  EXPECT_TRUE(vsync.Changed().empty());
+  EXPECT_EQ(vsync.m->GetLineCounter(), 0u) << "held at 0";
+
+  DisplayRig cold(base);
+  cold.m->SetRAMSize(16384);
+  cold.Drawn().fill(0xEE);
+  cold.m->GetProcessor().TStates = static_cast<uint32_t>(kVSyncEnd + 8 + kLine * 207 + kColumn10);
+  EXPECT_EQ(cold.m->FetchWithDisplay(kCharAddress), 0x00);
+  EXPECT_TRUE(cold.Changed().empty());
 }
 
 // A Chroma 81 colours the cells from its own memory, in the colour mode its
@@ -174,31 +192,30 @@ TEST(ZX81Display, Chroma81ColoursAndPatterns) {
   Chroma81* chroma = GetChroma81(m);
   ASSERT_NE(chroma, nullptr);
   chroma->SetFeatureState(PeripheralFeature::colour_board, true);
-  m.displayLineCounter = 5;
-  const std::size_t at = 10 * 64 + 10;
+  const std::size_t at = kRow10Column10;
   const auto drawnColour = [&](uint8_t port) {
     m.WritePort(0x7FEF, port);
     rig.Drawn().fill(0xEE);
-    rig.FetchAt(0x26, 100);
+    rig.FetchAt(0x26, kLine, kColumn10);
     return rig.Drawn()[at + 32];
   };
 
   m.WriteByte(0xC100, 0x80);  // the colour byte at the fetch address
   EXPECT_EQ(drawnColour(0x30), 0x40) << "attribute file: bright black on black";
   EXPECT_EQ(m.GetColourMode(), ChromaColourMode::attribute_file);
-  m.WriteByte(static_cast<uint16_t>(0xC000 + 0x26 * 8 + 5), 0x2A);
+  m.WriteByte(static_cast<uint16_t>(0xC000 + 0x26 * 8 + kUlaRow), 0x2A);
   EXPECT_EQ(drawnColour(0x20), 0x52) << "character code: green paper, red ink, bright";
   EXPECT_EQ(drawnColour(0x00), 0x38) << "colour off";
-  EXPECT_EQ(rig.Drawn()[at], rig.RomPattern(0x26, 5));
+  EXPECT_EQ(rig.Drawn()[at], rig.RomPattern(0x26, kUlaRow));
 
   // The character generator takes the patterns from the board.
   chroma->SetFeatureState(PeripheralFeature::character_generator, true);
-  m.WriteByte(static_cast<uint16_t>(0x8400 + 0x26 * 8 + 5), 0x5A);
-  m.WriteByte(static_cast<uint16_t>(0x8400 + 0x66 * 8 + 5), 0x3C);  // inverse codes: 64 onwards
+  m.WriteByte(static_cast<uint16_t>(0x8400 + 0x26 * 8 + kUlaRow), 0x5A);
+  m.WriteByte(static_cast<uint16_t>(0x8400 + 0x66 * 8 + kUlaRow), 0x3C);  // inverse codes: 64 onwards
   drawnColour(0x20);
   EXPECT_EQ(rig.Drawn()[at], 0x5A);
   rig.Drawn().fill(0xEE);
-  rig.FetchAt(0xA6, 100);
+  rig.FetchAt(0xA6, kLine, kColumn10);
   EXPECT_EQ(rig.Drawn()[at], static_cast<uint8_t>(~0x3C));
 
   // A reset clears the machine's copy of the mode, not the board's.
@@ -207,45 +224,51 @@ TEST(ZX81Display, Chroma81ColoursAndPatterns) {
   EXPECT_EQ(chroma->GetColourMode(), ChromaColourMode::character_code);
 }
 
-// Accepted NMIs and interrupts count lines; the picture swaps at the
-// interrupt accepted while 192 are counted.
-TEST(ZX81Display, PicturesSwapAfter192CountedLines) {
-  Rig rig;
+// A picture is shown whole when the next VSYNC starts, if it ran at least
+// 156 lines (a sooner VSYNC goes on drawing into it); the next one starts
+// blank. Interrupts count no lines.
+TEST(ZX81Display, APictureIsShownWholeWhenTheNextVSyncStarts) {
+  DisplayRig rig;
   TestZX81& m = *rig.m;
   velvz80::Z80& z = m.GetProcessor();
-  for (uint16_t a = 0x4000; a < 0x4010; ++a) m.WriteByte(a, 0x00);
-  m.SetVSync(true);
   const uint32_t shown = m.shownDisplayBuffer;
-  m.displayBuffers[shown ^ 1u].fill(0xAA);
-  m.displayBuffers[shown].fill(0xBB);
-  const auto nmi = [&] {
-    z.PC = 0x4000;
-    z.NMIPending = true;
-    z.Execute(1);
-  };
-  const auto interrupt = [&] {
-    z.PC = 0x4000;
-    z.IFF1 = z.IFF2 = 1;
-    z.InterruptMode = 1;
-    z.IntLine = LineState::low;
-    ASSERT_TRUE(z.AcceptInterrupt());
-  };
-  for (int i = 0; i < 100; ++i) nmi();
-  for (int i = 0; i < 92; ++i) interrupt();
-  EXPECT_EQ(m.displayLineCounter, 192u);
-  EXPECT_EQ(m.shownDisplayBuffer, shown);
+  rig.FetchAt(0x26, 56, 27);  // row 0
+  for (uint16_t a = 0x4000; a < 0x4010; ++a) m.WriteByte(a, 0x00);
+  z.PC = 0x4000;
+  z.IFF1 = z.IFF2 = 1;
+  z.InterruptMode = 1;
+  z.IntLine = LineState::low;
+  ASSERT_TRUE(z.AcceptInterrupt());
+  EXPECT_EQ(m.GetLineCounter(), 56u) << "an interrupt starts no line";
+  rig.FetchAt(0x26, 247, 27);  // row 191
   m.SetDisplayFrameReady(false);
-  interrupt();
+  EXPECT_EQ(m.GetDisplay().screenCopy[0], 0x00) << "not shown while it is drawn";
+
+  z.TStates = static_cast<uint32_t>(rig.At(300, 0) - m.GetCompletedFrameTStates());
+  m.SetVSync(true);
   EXPECT_EQ(m.shownDisplayBuffer, shown ^ 1u);
   EXPECT_TRUE(m.IsDisplayFrameReady());
-  EXPECT_EQ(m.displayLineCounter, 193u);
-  // The finished picture is shown; the next one starts blank.
-  EXPECT_EQ(m.GetDisplay().screenCopy[0], 0xAA);
-  const auto& next = m.displayBuffers[shown];
-  EXPECT_EQ(next[0], 0x00);
-  EXPECT_EQ(next[32], 0x38);
-  interrupt();
-  EXPECT_EQ(m.shownDisplayBuffer, shown ^ 1u) << "only at 192";
+  const std::vector<uint8_t> picture = m.GetDisplay().screenCopy;
+  EXPECT_EQ(picture[0], rig.RomPattern(0x26, 0));
+  EXPECT_EQ(picture[191 * 64], rig.RomPattern(0x26, 7));
+  EXPECT_EQ(picture[100 * 64], 0xEE) << "the rest as it was drawn";
+  EXPECT_EQ(rig.Drawn()[0], 0x00) << "the next one starts blank";
+  EXPECT_EQ(rig.Drawn()[32], 0x38);
+
+  // 155 lines make no picture: nothing is shown and the drawing goes on
+  // into the same buffer; 156 do.
+  m.SetDisplayFrameReady(false);
+  z.TStates += 500;
+  m.SetVSync(false);
+  z.TStates += 8 + 155 * 207;
+  m.SetVSync(true);
+  EXPECT_EQ(m.shownDisplayBuffer, shown ^ 1u);
+  EXPECT_FALSE(m.IsDisplayFrameReady());
+  m.SetVSync(false);
+  z.TStates += 8 + 156 * 207;
+  m.SetVSync(true);
+  EXPECT_EQ(m.shownDisplayBuffer, shown);
+  EXPECT_TRUE(m.IsDisplayFrameReady());
 }
 
 TEST(ZX81Display, NMIGeneratorPulses207TStatesAfterEachAcceptance) {
@@ -306,21 +329,69 @@ TEST(ZX81Display, VSyncStartsOnKeyboardReadsAndEndsOnAnyWrite) {
   Rig rig;
   ZX81& m = *rig.m;
   m.displayLineCounter = 50;
-  m.firstInterruptTStates = 1234;
-  EXPECT_EQ(m.GetTopLine(), 0);
   m.ReadPort(0xFEFF);  // odd: no VSYNC
   EXPECT_FALSE(m.IsVSyncActive());
   m.ReadPort(0xFEFE);
   EXPECT_TRUE(m.IsVSyncActive());
-  EXPECT_EQ(m.displayLineCounter, 0u);
-  EXPECT_EQ(m.firstInterruptTStates, 0u);
+  EXPECT_EQ(m.GetLineCounter(), 0u);
+  EXPECT_FALSE(m.pictureRunning);
+  m.GetProcessor().TStates = 3000;
   m.WritePort(0x00FF, 0x00);
   EXPECT_FALSE(m.IsVSyncActive());
-  EXPECT_EQ(m.GetTopLine(), 56);
+  EXPECT_TRUE(m.pictureRunning);
+  EXPECT_EQ(m.lineStartTStates, m.GetTotalTStates() + 8) << "the first line 8 T-states on";
   // With the generator on a keyboard read starts nothing.
   m.SetNMIGenerator(true);
   m.ReadPort(0xFEFE);
   EXPECT_FALSE(m.IsVSyncActive());
+}
+
+// While the NMI generator is on, each accepted NMI starts a line and none
+// runs free; switched off, the lines run free from the last NMI's. The ZX80,
+// which has no generator, runs them free whatever its flag says.
+TEST(ZX81Display, TheGeneratorsNMIsMakeTheLinesWhileItIsOn) {
+  DisplayRig rig;
+  TestZX81& m = *rig.m;
+  velvz80::Z80& z = m.GetProcessor();
+  for (uint16_t a = 0x4000; a < 0x4010; ++a) m.WriteByte(a, 0x00);
+  // Two lines run free, then the generator goes on: the third lasts until
+  // the first NMI.
+  z.TStates = static_cast<uint32_t>(rig.At(2, 100));
+  m.SetNMIGenerator(true);
+  EXPECT_EQ(m.GetLineCounter(), 2u);
+  z.TStates += 1000;
+  EXPECT_EQ(m.GetLineCounter(), 2u);
+  z.PC = 0x4000;
+  z.NMIPending = true;
+  z.Execute(1);
+  ASSERT_EQ(z.PC, 0x0066);
+  EXPECT_EQ(m.GetLineCounter(), 3u);
+  EXPECT_EQ(m.lineStartTStates, m.GetTotalTStates());
+
+  // The 55th line is an NMI's, as at the end of the ROM's top margin; a
+  // fetch 236 T-states after it (as the ROM's first text fetch) falls 29
+  // T-states into the next line once the generator is off: row 0, column 0.
+  m.displayLineCounter = 54;
+  z.PC = 0x4000;
+  z.NMIPending = true;
+  z.Execute(1);
+  EXPECT_EQ(m.GetLineCounter(), 55u);
+  const uint64_t nmi = m.lineStartTStates;
+  m.WritePort(0x00FD, 0xFF);
+  EXPECT_FALSE(m.IsNMIGeneratorOn());
+  rig.Drawn().fill(0xEE);
+  m.WriteByte(0x4100, 0x26);
+  z.TStates = static_cast<uint32_t>(nmi + 236);
+  m.FetchWithDisplay(kCharAddress);
+  EXPECT_EQ(m.GetLineCounter(), 56u);
+  EXPECT_EQ(rig.Changed(), (std::vector<std::size_t>{0, 32}));
+
+  Rig zx80(Model::zx80);
+  zx80.m->SetVSync(true);
+  zx80.m->SetVSync(false);
+  zx80.m->SetNMIGenerator(true);
+  zx80.m->GetProcessor().TStates += 8 + 3 * 207;
+  EXPECT_EQ(zx80.m->GetLineCounter(), 3u);
 }
 
 }  // namespace

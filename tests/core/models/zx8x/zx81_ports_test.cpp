@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/basic/zx8x_program_image.h"
+#include "core/foundations/data_source.h"
 #include "core/peripherals/controller_profiles.h"
 #include "test_support.h"
 #include "zx81_test_util.h"
@@ -121,6 +123,41 @@ TEST(ZX81TapeTraps, LoadsAProgramFileThroughTheTrap) {
   // It ran: "HOLA" printed and the program stopped.
   const uint8_t hola[] = {0x2D, 0x34, 0x31, 0x26};
   EXPECT_TRUE(zx81test::DisplayFileHoldsText(*rig.m, hola, sizeof hola)) << "HOLA on the screen";
+}
+
+// LOAD "" with no tape in the deck, and LOAD "X" when neither the tape (a
+// program A) nor its folder holds X: the ROM hears no signal and waits,
+// testing BREAK as it does, and BREAK stops it with report D.
+TEST(ZX81TapeTraps, ALoadThatFindsNothingWaitsAndBreakStopsIt) {
+  const std::filesystem::path dir = velvtest::MakeTempDir("zx81wait");
+  std::vector<uint8_t> image;
+  (void)BuildZX81ProgramImage({0x00, 0x0A, 0x02, 0x00, 0xE3, 0x76}, image);  // 10 STOP
+  velvtest::WriteFileBytes(dir / "A.p", image);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "LOAD \"X\"" : "LOAD \"\" without a tape");
+    Rig rig;
+    rig.Frames(150);
+    if (named) {
+      auto source = std::make_shared<DataSource>();
+      source->SetPath(dir / "A.p");
+      ASSERT_EQ(rig.host.deck->InsertTape(source), Status::ok);
+    }
+    rig.Type({key::j});  // LOAD
+    rig.Type({key::shift, key::p});
+    if (named) rig.Type({key::x});
+    rig.Type({key::shift, key::p});
+    rig.Type({key::enter});
+    rig.Frames(100);
+    const uint16_t pc = rig.m->GetZ80().PC;
+    EXPECT_TRUE(pc >= 0x0340 && pc < 0x03A8) << "at " << pc;
+    // BREAK held for a frame (held longer, the editor takes the SPACE too).
+    rig.Type({key::space}, 1, 50);
+    const uint8_t report[] = {0x29, 0x18, 0x1C};  // D/0
+    std::vector<std::string> screen;
+    rig.m->ScreenToText(screen);
+    EXPECT_TRUE(zx81test::DisplayFileHoldsText(*rig.m, report, sizeof report)) << screen.back();
+    EXPECT_TRUE(rig.m->IsAtEditLine());
+  }
 }
 
 TEST(ZX81TapeTraps, SaveIsTakenOnlyWhenTheDeckRecords) {

@@ -56,9 +56,6 @@ class Host : public profiletest::WithProfiles<NullMachineContext> {
   Machine* CreateMachineWithPeripherals(Model model) override {
     return machine && machine->GetModel() == static_cast<int32_t>(model) ? machine : nullptr;
   }
-  Status QueueKeyboardAssist(Machine& target, const std::string& text, bool pressEnter) override {
-    return target.Spooler().QueueKeyboardAssist(text, pressEnter);
-  }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& target, int32_t id,
                                                std::optional<int32_t> argument) override {
     return CorePeripheralFactory::Create(target, id, argument);

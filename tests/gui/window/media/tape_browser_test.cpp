@@ -27,6 +27,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_spooler.h"
 #include "core/tape/tape_deck.h"
 #include "../gui_fixture.h"
 #include "layouts/tape_browser_form.h"
@@ -138,9 +139,9 @@ class TapeBrowserTest : public ::testing::Test {
       HostGuard guard(*m_main->Runner());
       Machine& machine = *guard.Host().GetMachine();
       for (const std::string& line : program) {
-        EXPECT_EQ(guard.Host().QueueKeyboardAssist(machine, line, true), Status::ok);
+        EXPECT_EQ(machine.Spooler().QueueKeyboardAssist(line, true), Status::ok);
       }
-      EXPECT_EQ(guard.Host().QueueKeyboardAssist(machine, "SAVE \"" + name + "\"", true), Status::ok);
+      EXPECT_EQ(machine.Spooler().QueueKeyboardAssist("SAVE \"" + name + "\"", true), Status::ok);
     }
     if (!WaitFor([&] { return screenShows("Start tape"); }, 30)) {
       ADD_FAILURE() << "the ROM never asked to start the tape";
@@ -148,7 +149,7 @@ class TapeBrowserTest : public ::testing::Test {
     }
     {
       HostGuard guard(*m_main->Runner());
-      EXPECT_EQ(guard.Host().QueueKeyboardAssist(*guard.Host().GetMachine(), "", true), Status::ok);
+      EXPECT_EQ(guard.Host().GetMachine()->Spooler().QueueKeyboardAssist("", true), Status::ok);
     }
     if (!WaitFor([&] { return m_win->BlockList()->GetItemCount() == 2; }, 30)) {
       ADD_FAILURE() << "the save did not make two blocks";

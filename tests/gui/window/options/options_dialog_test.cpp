@@ -27,10 +27,12 @@
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_settings.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "host_lock.h"
 #include "machine_run_thread.h"
 #include "options/options_dialog.h"
@@ -43,39 +45,24 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-class OptionsDialogTest : public ::testing::Test {
+class OptionsDialogTest : public OptionsWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
   void SetUp() override {
-    // A box no test expects fails the test instead of waiting for a user.
-    m_noBoxes = std::make_unique<DialogScript>();
-    ASSERT_NE(s_window, nullptr);
-    if (Held(s_window).Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
+    OptionsWindowTest::SetUp();
+    Keep48K();
   }
-  void TearDown() override { m_noBoxes.reset(); }
-
-  static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, s_window->Host());
+  // The program's settings, changed by the test, handed to the window's
+  // host as the options' OK does.
+  static void HandOnSettings() {
+    HostGuard guard(*s_window->Runner());
+    guard.Host().ApplySettings(MachineSettings(Config::Get()));
   }
-  static HostHandle Host() { return s_window->Host(); }
   static const Machine* RunningMachine() {
     HostGuard guard(*s_window->Runner());
     return guard.Host().GetMachine();
   }
-
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
 };
 
-MainWin* OptionsDialogTest::s_window = nullptr;
 
 // ---- The dialog ----------------------------------------------------------------
 
@@ -330,6 +317,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   Config& config = Config::Get();
   const auto savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] |= 1 << 2;  // Fuller Box
+  HandOnSettings();
   ASSERT_TRUE(s_window->SelectMachine(1));
   CountingObserver observer(Host());
   auto flipIssue = [](Options& dialog) {
@@ -381,6 +369,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   }
   EXPECT_EQ(observer.counts[static_cast<std::size_t>(ObserverEvent::MachineCreated)].load(), 1);
   config.model_peripherals = savedSets;
+  HandOnSettings();
 }
 
 // While an input recording is made the peripherals stay as they are (the
@@ -389,6 +378,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   Config& config = Config::Get();
   const auto savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] = 0;
+  HandOnSettings();
   s_window->SelectMachine(1);
   PostCommand(s_window, 1040);  // earlier messages out of the way
   {
@@ -413,6 +403,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   }
   config.model_peripherals = savedSets;
   config.model_peripherals_modified = true;
+  HandOnSettings();
 }
 
 // After OK the main window makes or releases the sound output by the five

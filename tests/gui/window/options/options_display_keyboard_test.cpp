@@ -14,6 +14,7 @@
 
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "core/database/config.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
@@ -27,19 +28,10 @@ using namespace guitest;
 constexpr std::size_t kKeyboardPage = 7;
 constexpr std::size_t kDisplayPage = 9;
 
-class OptionsDisplayKeyboardTest : public ::testing::Test {
+class OptionsDisplayKeyboardTest : public OptionsWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
   void SetUp() override {
-    m_noBoxes = std::make_unique<DialogScript>();
+    OptionsWindowTest::SetUp();
     Config& config = Config::Get();
     m_theme = config.UITheme;
     m_renderer = config.DisplayRenderer;
@@ -48,7 +40,7 @@ class OptionsDisplayKeyboardTest : public ::testing::Test {
     m_savedProfiles.CopyFrom(ProfileManager::Get());
   }
   void TearDown() override {
-    m_noBoxes.reset();
+    OptionsWindowTest::TearDown();
     const auto held = HoldMachine(s_window);
     Config& config = Config::Get();
     config.UITheme = m_theme;
@@ -57,19 +49,13 @@ class OptionsDisplayKeyboardTest : public ::testing::Test {
     ProfileManager::Get().CopyFrom(m_savedProfiles);
     ProfileManager::Get().SetChanged(false);
   }
-  static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, s_window->Host());
-  }
 
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
   int32_t m_theme = 0;
   int32_t m_renderer = 0;
   int32_t m_shiftKeys = 1;
   ProfileManager m_savedProfiles;
 };
 
-MainWin* OptionsDisplayKeyboardTest::s_window = nullptr;
 
 // Stored value -> entry shown -> value OK stores back unchanged.
 TEST_F(OptionsDisplayKeyboardTest, DisplayLoadsAndStoresBothLists) {

@@ -15,6 +15,7 @@
 #include "../fake_joysticks.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
 #include "options/options_pages_display.h"
@@ -25,32 +26,21 @@ using namespace guitest;
 
 constexpr std::size_t kJoysticksPage = 8;
 
-class OptionsJoysticksTest : public ::testing::Test {
+class OptionsJoysticksTest : public OptionsWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
   void SetUp() override {
-    m_noBoxes = std::make_unique<DialogScript>();
+    OptionsWindowTest::SetUp();
     const auto held = HoldMachine(s_window);
     m_saved.CopyFrom(ProfileManager::Get());
   }
   void TearDown() override {
-    m_noBoxes.reset();
+    OptionsWindowTest::TearDown();
     const auto held = HoldMachine(s_window);
     ProfileManager& global = ProfileManager::Get();
     global.CopyFrom(m_saved);
     global.SetChanged(false);
   }
-  static std::unique_ptr<Options> Open() {
-    return std::make_unique<Options>(s_window, kJoysticksPage, s_window->Host());
-  }
+  static std::unique_ptr<Options> Open() { return OptionsWindowTest::Open(kJoysticksPage); }
   static OptionsPageJoysticks* PageOf(Options& dialog) {
     auto* page = dynamic_cast<OptionsPageJoysticks*>(dialog.Page(kJoysticksPage));
     EXPECT_NE(page, nullptr);
@@ -67,12 +57,9 @@ class OptionsJoysticksTest : public ::testing::Test {
     record->emulatedJoystick = joystick;
   }
 
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
   ProfileManager m_saved;
 };
 
-MainWin* OptionsJoysticksTest::s_window = nullptr;
 
 TEST_F(OptionsJoysticksTest, NoControllersDisablesBothPlayers) {
   {

@@ -20,6 +20,7 @@
 #include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "core/database/config.h"
 #include "core/database/trevix3.h"
 #include "options/options_dialog.h"
@@ -46,19 +47,10 @@ void SelectWithEvent(wxListCtrl* list, long row) {
   list->GetEventHandler()->ProcessEvent(event);
 }
 
-class OptionsLibraryTest : public ::testing::Test {
+class OptionsLibraryTest : public OptionsWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
   void SetUp() override {
-    m_noBoxes = std::make_unique<DialogScript>();
+    OptionsWindowTest::SetUp();
     Config& config = Config::Get();
     ASSERT_NE(config.database, nullptr);
     m_folders.assign(config.recent_library_folders.Items().begin(), config.recent_library_folders.Items().end());
@@ -70,7 +62,7 @@ class OptionsLibraryTest : public ::testing::Test {
     fs::create_directories(m_dir);
   }
   void TearDown() override {
-    m_noBoxes.reset();
+    OptionsWindowTest::TearDown();
     Config& config = Config::Get();
     SetFolders({});
     for (const fs::path& folder : m_folders) config.recent_library_folders.Append(folder);
@@ -81,9 +73,7 @@ class OptionsLibraryTest : public ::testing::Test {
     std::error_code error;
     fs::remove_all(m_dir, error);
   }
-  static std::unique_ptr<Options> Open() {
-    return std::make_unique<Options>(s_window, kLibraryPage, s_window->Host());
-  }
+  static std::unique_ptr<Options> Open() { return OptionsWindowTest::Open(kLibraryPage); }
   static OptionsPageArchives* PageOf(Options& dialog) {
     auto* page = dynamic_cast<OptionsPageArchives*>(dialog.Page(kLibraryPage));
     EXPECT_NE(page, nullptr);
@@ -101,8 +91,6 @@ class OptionsLibraryTest : public ::testing::Test {
   }
   static Trevix3& Database() { return *Config::Get().database; }
 
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
   std::vector<fs::path> m_folders;
   fs::path m_archiveFolder;
   bool m_includeSupplied = true;
@@ -111,7 +99,6 @@ class OptionsLibraryTest : public ::testing::Test {
   fs::path m_dir;
 };
 
-MainWin* OptionsLibraryTest::s_window = nullptr;
 
 TEST_F(OptionsLibraryTest, LoadsFoldersAndOkWithoutChangesDoesNotRescan) {
   Config& config = Config::Get();

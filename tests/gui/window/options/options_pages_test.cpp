@@ -21,6 +21,7 @@
 
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
@@ -69,28 +70,8 @@ std::string DigestOf(const fs::path& path) {
   return source.GetSHA1();
 }
 
-class OptionsPagesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
-  // A box no test expects fails the test instead of waiting for a user.
-  void SetUp() override { m_noBoxes = std::make_unique<DialogScript>(); }
-  void TearDown() override { m_noBoxes.reset(); }
-  static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, s_window->Host());
-  }
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
-};
+class OptionsPagesTest : public OptionsWindowTest {};
 
-MainWin* OptionsPagesTest::s_window = nullptr;
 
 TEST_F(OptionsPagesTest, StartupGeneralAndAdvancedControls) {
   Config& config = Config::Get();

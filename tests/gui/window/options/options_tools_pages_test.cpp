@@ -24,6 +24,7 @@
 
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "options_window_fixture.h"
 #include "core/database/config.h"
 #include "core/database/trevix3.h"
 #include "core/devtools/symbol_collection.h"
@@ -69,34 +70,14 @@ bool SameRomSlot(const RomSlotSettings& a, const RomSlotSettings& b) {
          a.symbol_file_type == b.symbol_file_type;
 }
 
-class OptionsToolsPagesTest : public ::testing::Test {
+class OptionsToolsPagesTest : public OptionsWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    StartupOptions options;
-    options.machine = Model::spectrum_48k;
-    s_window = OpenMainWindow(options);
-  }
-  static void TearDownTestSuite() {
-    CloseMainWindow(s_window);
-    s_window = nullptr;
-  }
   void SetUp() override {
-    // A box no test expects fails the test instead of waiting for a user.
-    m_noBoxes = std::make_unique<DialogScript>();
-    ASSERT_NE(s_window, nullptr);
-    if (Held(s_window).Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
+    OptionsWindowTest::SetUp();
+    Keep48K();
   }
-  void TearDown() override { m_noBoxes.reset(); }
-  static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, s_window->Host());
-  }
-  static HostHandle Host() { return s_window->Host(); }
-
-  static MainWin* s_window;
-  std::unique_ptr<DialogScript> m_noBoxes;
 };
 
-MainWin* OptionsToolsPagesTest::s_window = nullptr;
 
 // ---- Every control's setting ---------------------------------------------------------------
 
@@ -642,6 +623,7 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
   config.DebuggerAutoLoadROMSymbols = false;
   {
     HostGuard guard(*s_window->Runner());
+    guard.Host().ApplySettings(MachineSettings(config));
     guard.Host().Debugger().ReloadRomSymbols(0);
   }
   ASSERT_FALSE(RomHasSymbol(s_window, 0, "rom_restart"));
