@@ -683,6 +683,8 @@ void MainWin::RequestRestart() {
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->RequestRestart();
 }
 
+void MainWin::RequestJoystickRemap() { m_input->RequestJoystickRemap(); }
+
 bool MainWin::AnyModalDialogOpen() {
   for (wxWindow* window : wxTopLevelWindows) {
     if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) return true;

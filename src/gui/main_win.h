@@ -182,7 +182,9 @@ class MainWin : public MainForm, public IObserver, public ToolWindowOwner {
   // Asked by the options when a restart is needed: the window closes at the
   // next idle time (the question is asked once; No keeps the program running
   // and the restart happens when the user ends it).
-  void RequestRestart();
+  void RequestRestart() override;
+  // The options changed the controller profiles (Input().RequestJoystickRemap).
+  void RequestJoystickRemap() override;
   // Whether a modal dialog of the program is open (an idle pass may run in
   // its loop).
   static bool AnyModalDialogOpen();

@@ -1,10 +1,11 @@
 #pragma once
 
-// What a tool window asks of the window that owns it (the main window):
-// another tool window opened, raised or found, an address shown in the
-// memory window, an expression added to the watch window, a file loaded.
-// The tool windows reach their owner through this alone, so none of them
-// needs the main window's own header.
+// What a tool window or dialog asks of the window that owns it (the main
+// window): another tool window opened, raised or found, an address shown in
+// the memory window, an expression added to the watch window, a file
+// loaded; and what the options dialog's OK asks of it (the controllers
+// mapped again, a restart). The tool windows and dialogs reach their owner
+// through this alone, so none of them needs the main window's own header.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,11 @@ class ToolWindowOwner {
   // Loads a file as the File menu's open does, errors shown in a box; false
   // when it did not load.
   virtual bool LoadFile(const std::string& path) = 0;
+  // The controller profiles changed: the joysticks are mapped again at the
+  // owner's next idle time.
+  virtual void RequestJoystickRemap() = 0;
+  // The program closes and starts again once no modal dialog is open.
+  virtual void RequestRestart() = 0;
 
  protected:
   ~ToolWindowOwner() = default;
