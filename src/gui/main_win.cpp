@@ -39,6 +39,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
 #include "core/foundations/file_types.h"
+#include "core/foundations/interrupt_flag.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
@@ -71,7 +72,7 @@ constexpr std::size_t kMessageHistoryLines = 10000;
 std::atomic<int> g_closeSignal{0};
 // The same request as the scripts' watchdog reads it: a script running when
 // the signal comes stops at once.
-volatile std::sig_atomic_t g_closeRequested = 0;
+InterruptFlag g_closeRequested{0};
 // Set by os.exit in a script (on the emulation thread); the repaint timer
 // closes the window in order, settings written.
 std::atomic<bool> g_scriptExit{false};
