@@ -27,6 +27,7 @@
 #include "core/machine/machine.h"
 #include "debugger/disassembly_model.h"
 #include "debugger/disassembly_view.h"
+#include "host_lock.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
 
   wxEventLoop& loop = gui.Loop();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Disassembly");
-  auto* view = new wxDisassemblerWindow(frame, host, nullptr, disasm_view::Pack(PageDescriptor{0x8000}));
+  auto* view = new wxDisassemblerWindow(frame, HostHandle(host), PageDescriptor{0x8000}.Packed());
   const int width = 600;
   const int height = 60 * view->GetLineHeight();
   frame->SetClientSize(width, height);
@@ -100,11 +101,13 @@ int main(int argc, char** argv) {
     view->Draw(dc, width, height);
     drawTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  // The rows alone, without drawing.
+  // The rows alone, without drawing (the bench's host has no thread: its
+  // lock is the token).
   std::vector<double> rowTimes;
+  HostLock lock{HostHandle(host)};
   for (int i = 0; i < 400; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    view->Model().Paint(nullptr);
+    view->Model().Paint(lock.Access(), nullptr);
     rowTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   const std::size_t rows = view->Model().GetRows().size();

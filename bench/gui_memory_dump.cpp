@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   }
 
   wxEventLoop& loop = gui.Loop();
-  auto* memory = new DebuggerMemory(nullptr, host, {});
+  auto* memory = new DebuggerMemory(nullptr, HostHandle(host), {});
   memory->SetClientSize(800, 600);
   memory->Show();
   memory->ShowAddress(1, "SP", true, "");

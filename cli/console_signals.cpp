@@ -3,14 +3,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace {
 
-volatile std::sig_atomic_t g_terminate = 0;
-volatile std::sig_atomic_t g_signal = 0;
-// The commands' process groups; 0 marks a free slot.
-volatile std::sig_atomic_t g_childGroups[kMaxChildProcessGroups] = {};
+InterruptFlag g_terminate{0};
+std::atomic<int> g_signal{0};
+// The commands' process groups; 0 marks a free slot. Lock-free, as the
+// handlers read them while a script's thread adds and removes them.
+std::atomic<pid_t> g_childGroups[kMaxChildProcessGroups] = {};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 pthread_t g_mainThread{};
 bool g_installed = false;
 // Seconds an orderly end may take once asked for.
@@ -19,8 +22,8 @@ constexpr unsigned kTerminationGraceSeconds = 10;
 constexpr int kWakeSignal = SIGUSR2;
 
 void KillChildGroupsWith(int signal) {
-  for (const volatile std::sig_atomic_t& slot : g_childGroups) {
-    const pid_t group = static_cast<pid_t>(slot);
+  for (const std::atomic<pid_t>& slot : g_childGroups) {
+    const pid_t group = slot;
     if (group <= 0) continue;
     ::kill(-group, signal);
     // A command stopped by job control (reading the terminal from the
@@ -86,7 +89,7 @@ void InstallTerminationHandlers() {
   Install(kWakeSignal, OnWake, false);
 }
 
-const volatile std::sig_atomic_t* TerminationFlag() { return &g_terminate; }
+const InterruptFlag* TerminationFlag() { return &g_terminate; }
 
 int TerminationSignal() { return g_terminate != 0 ? static_cast<int>(g_signal) : 0; }
 
@@ -95,17 +98,17 @@ void InterruptMainThread() {
 }
 
 bool AddChildProcessGroup(pid_t group) {
-  for (volatile std::sig_atomic_t& slot : g_childGroups) {
-    if (slot != 0) continue;
-    slot = static_cast<std::sig_atomic_t>(group);
-    return true;
+  for (std::atomic<pid_t>& slot : g_childGroups) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, group)) return true;
   }
   return false;
 }
 
 void RemoveChildProcessGroup(pid_t group) {
-  for (volatile std::sig_atomic_t& slot : g_childGroups) {
-    if (slot == static_cast<std::sig_atomic_t>(group)) slot = 0;
+  for (std::atomic<pid_t>& slot : g_childGroups) {
+    pid_t taken = group;
+    slot.compare_exchange_strong(taken, 0);
   }
 }
 

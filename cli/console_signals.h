@@ -18,10 +18,12 @@
 
 #include <csignal>
 
+#include "core/foundations/interrupt_flag.h"
+
 // Installs the handlers; once per process.
 void InstallTerminationHandlers();
 // The flag the handlers set (for the script watchdog).
-const volatile std::sig_atomic_t* TerminationFlag();
+const InterruptFlag* TerminationFlag();
 // The signal that asked the run to end; 0 while none has.
 int TerminationSignal();
 inline bool TerminationRequested() { return TerminationSignal() != 0; }

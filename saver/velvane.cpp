@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kScreenTag = "[SCRN] ";
 CVelvane* g_app = nullptr;
-volatile std::sig_atomic_t g_terminate = 0;
+InterruptFlag g_terminate{0};
 // Seconds the saver has to end in order once asked to; past them it ends at
 // once.
 constexpr unsigned kTerminationGraceSeconds = 10;
@@ -462,7 +462,7 @@ void CVelvane::InstallSignalHandlers() {
   std::signal(SIGALRM, OnTerminationOverdue);
 }
 
-const volatile std::sig_atomic_t* CVelvane::TerminationFlag() { return &g_terminate; }
+const InterruptFlag* CVelvane::TerminationFlag() { return &g_terminate; }
 
 int CVelvane::RunWindowed() {
   const int64_t period = m_host->FramePeriodNanoseconds();

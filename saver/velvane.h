@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/database/trevix3.h"
+#include "core/foundations/interrupt_flag.h"
 #include "core/foundations/status.h"
 #include "core/machine/keyboard_state.h"
 #include "other_screens.h"
@@ -75,7 +76,7 @@ class CVelvane {
   // not ended ten seconds later ends at once.
   static void InstallSignalHandlers();
   // Set (non-zero) once the saver has been asked to end.
-  static const volatile std::sig_atomic_t* TerminationFlag();
+  static const InterruptFlag* TerminationFlag();
   // A key press by SDL scancode: the hot key, game mode and what ends the
   // saver. True when the saver is to end.
   bool OnKeyDown(SDL_Scancode code);

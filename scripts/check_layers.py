@@ -16,7 +16,9 @@ snapshot codecs may read tape, disk and peripheral records, never the
 reverse, and the peripheral factory may build the storage devices that are
 peripherals (the Interface 1), never the reverse.
 A model family (models/spectrum, models/zx8x, models/ace) does not include
-another family.
+another family. Within the windowed program the debugger's windows do not
+include the memory windows (which use the debugger's dialogs): they reach
+the memory find dialog through debugger/find_replace_host.h.
 
 Usage: check_layers.py [--root DIR]   (exit 0 clean, 1 on a wrong include)
        check_layers.py --self-test    (plants a wrong include in a copy)
@@ -69,6 +71,10 @@ SOURCE_ROOTS = [("src/core/", None), ("src/platform/", "platform"), ("src/gui/",
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
+# Folders of the windowed program (src/gui/<folder>) and the folders of it
+# each may not include.
+GUI_FORBIDDEN = {"debugger": {"memory"}}
+
 
 def layer_of_source(rel):
     """(layer, family) of a source path relative to the root, or None."""
@@ -119,6 +125,12 @@ def check(root):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
+                        if layer == "gui":
+                            here = rel.split("/")[2] if rel.count("/") >= 3 else None
+                            there = m.group(1).split("/")[0]
+                            if there in GUI_FORBIDDEN.get(here, set()):
+                                problems.append(f"{rel}:{number}: gui/{here} may not include "
+                                                f"gui/{there} ({m.group(1)})")
                         target = layer_of_include(m.group(1))
                         if target is None:
                             continue

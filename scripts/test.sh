@@ -24,6 +24,11 @@ failed=()
 configure_tree units -DCMAKE_BUILD_TYPE=Debug
 echo "== every unit on its own (build/units)"
 python3 "$ROOT/scripts/check_includes.py" "$ROOT/build/units" --jobs "$JOBS" || failed+=("units")
+# A call of a host from the wrong thread does not compile: each form of one,
+# written as a window would, is compiled with the same tree's flags and must
+# fail on its own lines, while the right way of writing it compiles.
+echo "== wrong-thread calls refused (build/units)"
+python3 "$ROOT/scripts/check_thread_rule.py" "$ROOT/build/units" --jobs "$JOBS" || failed+=("thread rule")
 
 # The test trees compile their sources in batches (VELV_UNITY_BUILD): under
 # half the build time, but a batch hides a file that does not include what it

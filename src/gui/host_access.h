@@ -6,12 +6,21 @@
 // only on the thread that owns it at the moment: the emulation thread inside
 // a tick, or a thread holding the host's lock. The windows therefore never
 // keep the host itself. They keep a HostHandle, which offers only what any
-// thread may call (machine_host.h marks those "Any thread"), and reach the
-// rest through a HostAccess: the token that proves its holder stands on the
-// owning thread. Only the emulation thread's runner (for the work it runs:
+// thread may call (machine_host.h marks those "Any thread") and carries the
+// emulation thread that runs the host, and reach the rest through a
+// HostAccess: the token that proves its holder stands on the owning thread.
+// Only the emulation thread's runner (for the work it runs:
 // MachineRunThread::Call and Post, and through them OnHost and PostToHost in
-// host_lock.h) and the host's lock (HostGuard, HostLock) make one, so a call
+// host_lock.h), the host's lock (HostGuard, HostLock) and the owner of a host
+// whose thread does not run (ThreadedHost::Unthreaded) make one, so a call
 // of a host operation from a window without one does not compile.
+//
+// The handle is the one way in: OnHost, PostToHost and HostLock take it and
+// find the thread in it, so no caller names (or forgets) the thread. The
+// emulation thread's runner fills it in (MachineRunThread::Host); a handle
+// made from a host that no thread runs (a file preview, the recording
+// studio's preview and verifier, the options' probe, a test) has none, and
+// the work handed over with it runs at once on the caller's thread.
 //
 // The work handed to OnHost and PostToHost receives the token. It may take
 // it as it is (HostAccess& access, then access->LoadFile(...)) or as the
@@ -27,8 +36,10 @@
 #include "core/host/machine_host.h"
 
 class HostGuard;
+class HostHandle;
 class HostLock;
 class MachineRunThread;
+class ThreadedHost;
 
 class HostAccess {
  public:
@@ -43,6 +54,7 @@ class HostAccess {
   friend class HostHandle;
   friend class HostLock;
   friend class MachineRunThread;
+  friend class ThreadedHost;
   explicit HostAccess(MachineHost& host) : m_host(host) {}
 
   MachineHost& m_host;
@@ -51,20 +63,24 @@ class HostAccess {
 // Work for the host's thread: it gets the token.
 using HostJob = std::function<void(HostAccess&)>;
 
-// What a window keeps of a host: its identity and the calls any thread may
-// make. It is used as the pointer it replaces (handle->GetStatus(),
-// *handle), and made from a host by whoever owns one.
+// What a window keeps of a host: its identity, the thread that runs it and
+// the calls any thread may make. It is used as the pointer it replaces
+// (handle->GetStatus(), *handle).
 class HostHandle {
  public:
   HostHandle() = default;
-  HostHandle(MachineHost& host) : m_host(&host) {}  // NOLINT: an owner hands its host on
-  HostHandle(MachineHost* host) : m_host(host) {}   // NOLINT: null for none
-  HostHandle(std::nullptr_t) {}                     // NOLINT
+  // A host that no emulation thread runs, handed on by its owner.
+  explicit HostHandle(MachineHost& host) : m_host(&host) {}
+  HostHandle(std::nullptr_t) {}  // NOLINT: none
 
   explicit operator bool() const { return m_host != nullptr; }
-  friend bool operator==(const HostHandle& a, const HostHandle& b) = default;
+  // The same host.
+  friend bool operator==(const HostHandle& a, const HostHandle& b) { return a.m_host == b.m_host; }
   friend bool operator==(const HostHandle& a, std::nullptr_t) { return a.m_host == nullptr; }
   bool Is(const MachineHost& host) const { return m_host == &host; }
+  // Whether an emulation thread runs the host (the work handed over goes to
+  // it); false for a host whose work runs at once.
+  bool IsRunByThread() const { return m_runner != nullptr; }
   const HostHandle* operator->() const { return this; }
   const HostHandle& operator*() const { return *this; }
 
@@ -98,6 +114,10 @@ class HostHandle {
  private:
   friend class HostLock;
   friend class MachineRunThread;
+  friend void CallOnHost(const HostHandle& host, const HostJob& job);
+  friend void PostToHost(const HostHandle& host, HostJob job);
+  HostHandle(MachineHost& host, MachineRunThread* runner) : m_host(&host), m_runner(runner) {}
 
   MachineHost* m_host = nullptr;
+  MachineRunThread* m_runner = nullptr;
 };

@@ -1,42 +1,27 @@
 #include "host_lock.h"
 
-#include <wx/toplevel.h>
-
 #include "machine_run_thread.h"
-#include "main_win.h"
 
-MachineRunThread* FindMainRunner(wxWindow* window) {
-  for (wxWindow* at = window; at != nullptr; at = at->GetParent()) {
-    if (auto* main = dynamic_cast<MainWin*>(at)) return main->Runner();
-  }
-  return nullptr;
+HostLock::HostLock(HostHandle host) : m_access(*host.m_host) {
+  if (host.m_runner != nullptr) m_guard = std::make_unique<HostGuard>(*host.m_runner);
 }
-
-MachineRunThread* FindRunnerOf(HostHandle host) {
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* main = dynamic_cast<MainWin*>(window);
-    if (main != nullptr && main->Runner() != nullptr && main->Runner()->Host() == host) {
-      return main->Runner();
-    }
-  }
-  return nullptr;
-}
-
-HostLock::HostLock(MachineRunThread* runner, HostHandle host) : m_access(*host.m_host) {
-  if (runner != nullptr) m_guard = std::make_unique<HostGuard>(*runner);
-}
-
-HostLock::HostLock(HostHandle host) : HostLock(FindRunnerOf(host), host) {}
 
 HostLock::~HostLock() = default;
 
-void PostToHost(MachineRunThread* runner, HostHandle host, HostJob job) {
-  if (runner == nullptr) {
-    HostLock lock(nullptr, host);
-    job(lock.Access());
-  } else {
-    runner->Post(std::move(job));
+void CallOnHost(const HostHandle& host, const HostJob& job) {
+  if (host.m_runner != nullptr) {
+    host.m_runner->Call(job);
+    return;
   }
+  HostLock lock(host);  // no thread: the caller's is the host's
+  job(lock.Access());
 }
 
-void PostToHost(HostHandle host, HostJob job) { PostToHost(FindRunnerOf(host), host, std::move(job)); }
+void PostToHost(const HostHandle& host, HostJob job) {
+  if (host.m_runner != nullptr) {
+    host.m_runner->Post(std::move(job));
+    return;
+  }
+  HostLock lock(host);  // as above
+  job(lock.Access());
+}

@@ -1,12 +1,14 @@
 #include "machine_run_thread.h"
 
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/host/video_recorder.h"
 #include "core/machine/machine.h"
+#include "host_lock.h"
 #include "platform/desktop/audio_stream.h"
 
 HostGuard::HostGuard(MachineRunThread& runner) : m_runner(runner), m_access(runner.m_host) {
@@ -212,14 +214,23 @@ void MachineRunThread::Run() {
   }
 }
 
-ScopedMachinePause::ScopedMachinePause(MachineRunThread& runner) : m_runner(runner) {
-  HostGuard guard(m_runner);
-  m_wasPaused = guard.Host().IsPaused();
-  if (!m_wasPaused) guard.Host().SetPaused(true);
+HostAccess& ThreadedHost::Unthreaded() {
+  if (m_runner.IsRunning()) throw std::logic_error("the host's thread runs: its work goes through the handle");
+  return m_access;
+}
+
+ScopedMachinePause::ScopedMachinePause(HostHandle host) : m_host(host) {
+  if (!m_host.IsRunByThread()) return;
+  m_wasPaused = OnHost(m_host, [](MachineHost& owned) {
+    const bool paused = owned.IsPaused();
+    if (!paused) owned.SetPaused(true);
+    return paused;
+  });
 }
 
 ScopedMachinePause::~ScopedMachinePause() {
   if (m_wasPaused) return;
-  HostGuard guard(m_runner);
-  if (guard.Host().IsPaused()) guard.Host().SetPaused(false);
+  OnHost(m_host, [](MachineHost& owned) {
+    if (owned.IsPaused()) owned.SetPaused(false);
+  });
 }

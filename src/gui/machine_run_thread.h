@@ -34,12 +34,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include "core/host/machine_host.h"
 #include "frame_pool.h"
 #include "host_access.h"
 
 class AudioStream;
-class MachineHost;
 
 class MachineRunThread;
 
@@ -99,8 +100,9 @@ class MachineRunThread {
   uint64_t GetPublishedFrames() const { return m_publishedFrames.load(); }
   // Steady-clock time (ns) of the last frame copied into the pool.
   int64_t GetLastPublishTime() const { return m_lastPublishTime.load(); }
-  // The host this thread runs, as the windows may keep it.
-  HostHandle Host() const { return HostHandle(m_host); }
+  // The host this thread runs, as the windows may keep it: the work handed
+  // over through it comes to this thread.
+  HostHandle Host() { return HostHandle(m_host, this); }
 
  private:
   friend class HostGuard;
@@ -137,16 +139,44 @@ class MachineRunThread {
   uint32_t m_frameCount = 0;
 };
 
+// A host and the emulation thread that runs it, owned together (the main
+// window's). Everyone reaches the host through the handle, which carries the
+// thread; the owner itself reaches it through the token Unthreaded gives,
+// and only while the thread does not run: before Start and after Stop.
+class ThreadedHost {
+ public:
+  // The host is made with the arguments; the thread is not started.
+  template <class... Arguments>
+  explicit ThreadedHost(Arguments&&... arguments)
+      : m_host(std::forward<Arguments>(arguments)...), m_runner(m_host), m_access(m_host) {}
+  ~ThreadedHost() = default;  // the thread stops first
+  ThreadedHost(const ThreadedHost&) = delete;
+  ThreadedHost& operator=(const ThreadedHost&) = delete;
+
+  HostHandle Handle() { return m_runner.Host(); }
+  MachineRunThread& Runner() { return m_runner; }
+  // The host's token while no thread runs it; std::logic_error while one
+  // does (the work goes through the handle then).
+  HostAccess& Unthreaded();
+
+ private:
+  MachineHost m_host;
+  MachineRunThread m_runner;
+  HostAccess m_access;
+};
+
 // Pauses a running machine for the life of a modal GUI operation and
-// resumes it afterwards; takes the guard only while it changes the state.
+// resumes it afterwards, when a thread runs the host (nothing runs a host
+// without one in the meantime); takes the guard only while it changes the
+// state.
 class ScopedMachinePause {
  public:
-  explicit ScopedMachinePause(MachineRunThread& runner);
+  explicit ScopedMachinePause(HostHandle host);
   ~ScopedMachinePause();
   ScopedMachinePause(const ScopedMachinePause&) = delete;
   ScopedMachinePause& operator=(const ScopedMachinePause&) = delete;
 
  private:
-  MachineRunThread& m_runner;
+  HostHandle m_host;
   bool m_wasPaused = true;
 };

@@ -39,6 +39,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
 #include "core/foundations/file_types.h"
+#include "core/foundations/interrupt_flag.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
@@ -71,7 +72,7 @@ constexpr std::size_t kMessageHistoryLines = 10000;
 std::atomic<int> g_closeSignal{0};
 // The same request as the scripts' watchdog reads it: a script running when
 // the signal comes stops at once.
-volatile std::sig_atomic_t g_closeRequested = 0;
+InterruptFlag g_closeRequested{0};
 // Set by os.exit in a script (on the emulation thread); the repaint timer
 // closes the window in order, settings written.
 std::atomic<bool> g_scriptExit{false};
@@ -232,11 +233,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_picture = std::make_unique<MainWinPicture>(
       *m_display, m_runner, [this] { m_status->RequestRefresh(); });
 
-  m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_host, m_runner, m_currentModel);
-  m_ownedHost = std::make_unique<MachineHost>(&m_input->Mouse());
-  m_host = m_ownedHost.get();
+  m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_host, m_currentModel);
+  m_owner = std::make_unique<ThreadedHost>(&m_input->Mouse());
+  m_host = m_owner->Handle();
   // This thread is the host's until the emulation thread starts below.
-  MachineHost& host = *m_ownedHost;
+  MachineHost& host = m_owner->Unthreaded();
   m_status = std::make_unique<MainWinStatus>(*m_statusBar, m_host, m_runner, *m_picture);
   MainWinFiles::Menus fileMenus;
   fileMenus.recent[0] = m_menuRecentSnapshots;
@@ -390,9 +391,9 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   InitialiseTools();
   ApplyDisplaySize();
 
-  m_runner = std::make_unique<MachineRunThread>(*m_ownedHost);
-  m_runner->SetWithBorder(config.DisplayBorder != 0);
-  m_runner->Start();
+  m_owner->Runner().SetWithBorder(config.DisplayBorder != 0);
+  m_owner->Runner().Start();
+  m_runner = &m_owner->Runner();
   m_repaintTimer.Start(10);
 
   Bind(wxEVT_CLOSE_WINDOW, &MainWin::OnClose, this);
@@ -434,12 +435,12 @@ MainWin::~MainWin() {
   m_placement.reset();
   m_repaintTimer.Stop();
   m_infoBarTimer.Stop();
-  m_runner.reset();
+  StopEmulationThread();
   m_stream.reset();
   m_soundDevice.reset();
   if (m_host) m_host->RemoveObserver(this);
   m_host = nullptr;
-  m_ownedHost.reset();
+  m_owner.reset();
 }
 
 // ---- Machine ----------------------------------------------------------------
@@ -463,7 +464,7 @@ void MainWin::EndPlayThenExit() {
     MessageForUser message;
     while (PopMessageForUser(message)) LogUM(message);
     m_judgePlayback = false;
-    const bool played = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    const bool played = OnHost(m_host, [](MachineHost& host) {
       const SnapshotReader* reader = host.Media().GetSnapshotReader();
       return reader != nullptr && reader->GetFileType() == FileType::rzx && reader->GetPlaybackSucceeded();
     });
@@ -498,7 +499,7 @@ void MainWin::ReportScriptFailure(const std::string& name, const std::string& re
 
 void MainWin::OnLateScriptFailure() {
   m_scriptFailureSeen = m_scriptFailed.load();
-  const LuaInterface::ResumedFailure failure = OnHost(Runner(), *m_host, [](MachineHost& host) {
+  const LuaInterface::ResumedFailure failure = OnHost(m_host, [](MachineHost& host) {
     const LuaInterface* lua = host.Scripting().GetLuaInterface();
     return lua != nullptr ? lua->GetLastResumedFailure() : LuaInterface::ResumedFailure{};
   });
@@ -611,7 +612,7 @@ void MainWin::OnRepaintTimer() {
     if (m_pauseRequest) {
       // The window was minimised: a running machine waits until it is back.
       m_pauseRequest = false;
-      if (OnHost(Runner(), *m_host, [](MachineHost& host) {
+      if (OnHost(m_host, [](MachineHost& host) {
             if (host.GetExecutionState() == ExecutionState::Paused) return false;
             host.SetPaused(true);
             return true;
@@ -669,7 +670,7 @@ void MainWin::OnIconize(wxIconizeEvent& event) {
   // A machine paused before the window was minimised stays paused.
   m_pauseRequest = false;
   if (m_pausedByMinimise) {
-    PostToHost(Runner(), *m_host, [](MachineHost& host) {
+    PostToHost(m_host, [](MachineHost& host) {
       if (host.GetExecutionState() == ExecutionState::Paused) host.SetPaused(false);
     });
   }
@@ -682,6 +683,8 @@ void MainWin::RequestRestart() {
   m_restartRequested = true;
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->RequestRestart();
 }
+
+void MainWin::RequestJoystickRemap() { m_input->RequestJoystickRemap(); }
 
 bool MainWin::AnyModalDialogOpen() {
   for (wxWindow* window : wxTopLevelWindows) {
@@ -710,7 +713,7 @@ void MainWin::ProcessIdle() {
   UpdateTitle();
   UpdateCopyAccelerator();
   if (m_machineCreated.exchange(0) != 0) {
-    const int32_t model = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    const int32_t model = OnHost(m_host, [](MachineHost& host) {
       const Machine* machine = host.GetMachine();
       return machine != nullptr ? machine->GetModel() : static_cast<int32_t>(Model::none);
     });
@@ -722,7 +725,7 @@ void MainWin::ProcessIdle() {
   }
   if (m_tapeEjected.exchange(0) != 0) CloseTapeBlockSelection();
   if (m_soundState.exchange(0) != 0) {
-    const auto [state, muted] = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    const auto [state, muted] = OnHost(m_host, [](MachineHost& host) {
       return std::pair(host.GetExecutionState(), host.IsMuted());
     });
     ApplySoundState(state, muted);
@@ -733,7 +736,7 @@ void MainWin::ProcessIdle() {
     // The options dialog has handed the settings to the host already.
     UpdateTitle();
     UpdateAudioOutput();
-    if (OnHost(Runner(), *m_host, [](MachineHost& host) { return host.GetExecutionState(); }) ==
+    if (OnHost(m_host, [](MachineHost& host) { return host.GetExecutionState(); }) ==
         ExecutionState::Paused) {
       platform::RestoreTimerResolution();
     } else {
@@ -744,7 +747,7 @@ void MainWin::ProcessIdle() {
   m_files->LoadNextDroppedFile();
   if (m_scriptFailed.load() != m_scriptFailureSeen) OnLateScriptFailure();
   if (m_playThenExit) {
-    if (!OnHost(Runner(), *m_host, [](MachineHost& host) { return IsRecordingPlaying(host); })) {
+    if (!OnHost(m_host, [](MachineHost& host) { return IsRecordingPlaying(host); })) {
       EndPlayThenExit();
       if (m_closing) return;
     }
@@ -816,6 +819,12 @@ void MainWin::SetRunnerAudioStream(std::shared_ptr<AudioStream> stream) {
 
 // ---- Close and shutdown ----------------------------------------------------------------
 
+void MainWin::StopEmulationThread() {
+  if (m_runner == nullptr) return;
+  m_runner->Stop();
+  m_runner = nullptr;
+}
+
 void MainWin::SaveInputRecording(MachineHost& host) {
   RZXGenerator& generator = host.Recording().GetRZXGenerator();
   if (!generator.IsIdle()) {
@@ -845,13 +854,13 @@ void MainWin::OnClose(wxCloseEvent& event) {
   MainWinLog(0, "Begin shutdown");
   ShutdownTools();
   ScopedTimer step("Reset executor");
-  m_runner.reset();
+  StopEmulationThread();
   step.Stop();
   step.Report();
   m_stream.reset();
   m_soundDevice.reset();
   // The emulation thread is gone: the GUI thread owns the host from here.
-  MachineHost& host = *m_ownedHost;
+  MachineHost& host = m_owner->Unthreaded();
   step.Start("OnPreChangeMachine");
   OnPreChangeMachine(host, kNoModel);
   step.Stop();

@@ -38,6 +38,7 @@
 #include "main_win_status.h"
 #include "quiet_timer.h"
 #include "startup_options.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 
 enum class ExecutionState : int32_t;
@@ -48,6 +49,7 @@ class HostGuard;
 class MachineHost;
 class MachineRunThread;
 class SoundDevice;
+class ThreadedHost;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxIconizeEvent;
@@ -94,7 +96,7 @@ int32_t ModelOfCommand(int id);
 int CommandOfModel(int32_t model);
 }  // namespace mainwin_id
 
-class MainWin : public MainForm, public IObserver {
+class MainWin : public MainForm, public IObserver, public ToolWindowOwner {
  public:
   MainWin(wxWindow* parent, const StartupOptions& options);
   ~MainWin() override;
@@ -102,7 +104,9 @@ class MainWin : public MainForm, public IObserver {
   // ---- Machine ------------------------------------------------------------
   // The window's host as windows keep it (host_access.h).
   HostHandle Host() const { return m_host; }
-  MachineRunThread* Runner() { return m_runner.get(); }
+  // The emulation thread while it runs (null before it starts and after the
+  // window stopped it).
+  MachineRunThread* Runner() { return m_runner; }
   // Creates a machine of the model with its configured peripherals.
   bool SelectMachine(int32_t model);
   void Notify(int32_t code, int32_t value) override;
@@ -178,7 +182,9 @@ class MainWin : public MainForm, public IObserver {
   // Asked by the options when a restart is needed: the window closes at the
   // next idle time (the question is asked once; No keeps the program running
   // and the restart happens when the user ends it).
-  void RequestRestart();
+  void RequestRestart() override;
+  // The options changed the controller profiles (Input().RequestJoystickRemap).
+  void RequestJoystickRemap() override;
   // Whether a modal dialog of the program is open (an idle pass may run in
   // its loop).
   static bool AnyModalDialogOpen();
@@ -193,6 +199,8 @@ class MainWin : public MainForm, public IObserver {
 
  private:
   void OnClose(wxCloseEvent& event);
+  // Stops the emulation thread, if it runs: the host is this thread's then.
+  void StopEmulationThread();
   // Shutdown: finishes a recording in progress and keeps the recording in
   // the database for the next start.
   void SaveInputRecording(MachineHost& host);
@@ -319,7 +327,8 @@ class MainWin : public MainForm, public IObserver {
  private:
   void UpdateFileMenu();
   void UpdateMachineMenu(MachineHost& host, Machine* machine);
-  void TickModelItem(Machine* machine);
+  // Ticks the model's item (kNoModel: no machine, nothing changes).
+  void TickModelItem(int32_t model);
   void UpdateDisplayMenu(Machine* machine);
   void UpdateViewMenu();
   void UpdateToolsMenu(MachineHost& host, Machine* machine);
@@ -352,7 +361,7 @@ class MainWin : public MainForm, public IObserver {
   // Tool windows (tool_windows.h has the registry of their makers). Each
   // opener creates and shows its window, or raises and focuses the one
   // that is open; false when the window has no maker.
-  bool OpenToolWindow(ToolWindowId id);
+  bool OpenToolWindow(ToolWindowId id) override;
   void OpenDebugger() { OpenToolWindow(ToolWindowId::DebuggerWin); }
   void OpenZ80Registers() { OpenToolWindow(ToolWindowId::DebuggerRegWin); }
   void OpenMessagesWindow() { OpenToolWindow(ToolWindowId::LogWindow); }
@@ -368,18 +377,20 @@ class MainWin : public MainForm, public IObserver {
   void OpenDiskControl() { OpenToolWindow(ToolWindowId::DiskControl); }
   void OpenTapeBrowser() { OpenToolWindow(ToolWindowId::TapeBrowserWin); }
   // The open window of an id; null when it is not open.
-  wxTopLevelWindow* GetToolWindow(ToolWindowId id) const;
+  wxTopLevelWindow* GetToolWindow(ToolWindowId id) const override;
   // Opens the memory window when it is not open and shows the address in
   // a tab (1 to 4; 0 keeps the selected one), naming the tab when the name
   // is not empty. False when the program has no memory window.
-  bool OpenMemory(int tab, const std::string& address, bool follow, const std::string& name);
+  bool OpenMemory(int tab, const std::string& address, bool follow, const std::string& name) override;
   // Opens the watch window when it is not open (an open one is neither
   // raised nor focused) and adds the expression below its selected row.
-  bool AddWatch(const std::string& expression);
+  bool AddWatch(const std::string& expression) override;
+  // Loads a file for a tool window (Files().LoadFile, errors shown).
+  bool LoadFile(const std::string& path) override;
   // Opens the windows of the pending-open mask that are not open.
   void ReopenToolWindows();
   // Asks for windows to open at the next idle time (bits of ToolWindowId).
-  void RequestToolWindows(uint32_t mask) { m_pendingOpen.fetch_or(mask); }
+  void RequestToolWindows(uint32_t mask) override { m_pendingOpen.fetch_or(mask); }
   void CollectOpenToolWindows(std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>>& list,
                               bool includeMain);
   bool GetOpenToolWindows(ToolWindowId id);
@@ -433,12 +444,12 @@ class MainWin : public MainForm, public IObserver {
   void CloseTapeBlockSelection();
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
-  // The window owns its host; its code reaches it through the handle (jobs
-  // and the lock), and through the owned object only before the emulation
-  // thread starts and after it has stopped.
-  std::unique_ptr<MachineHost> m_ownedHost;
+  // The window owns its host with the thread that runs it; its code reaches
+  // the host through the handle (jobs and the lock), and through the owner's
+  // token only before the emulation thread starts and after it has stopped.
+  std::unique_ptr<ThreadedHost> m_owner;
   HostHandle m_host;
-  std::unique_ptr<MachineRunThread> m_runner;
+  MachineRunThread* m_runner = nullptr;
   DisplayPanel* m_display = nullptr;
   // The GUI's heartbeat, every 10 ms (a tick wakes the idle processing only
   // when it leaves work for it).

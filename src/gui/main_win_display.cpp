@@ -202,7 +202,7 @@ void MainWin::ApplyDisplaySize(bool redraw) {
       uint32_t widthWithBorder, widthWithoutBorder, heightWithBorder, heightWithoutBorder;
       uint32_t leftBorderWidth, topBorderLines;
     };
-    const std::optional<Measures> measures = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    const std::optional<Measures> measures = OnHost(m_host, [](MachineHost& host) {
       Machine* machine = host.GetMachine();
       if (machine == nullptr) return std::optional<Measures>();
       const MachineDisplay& shown = machine->GetDisplay();
@@ -325,7 +325,7 @@ void MainWin::OnCopyDisplay() {
 void MainWin::OnCopyDisplayAsText() {
   const bool numbered = s_ctrlHeld();
   std::vector<std::string> lines;
-  OnHost(Runner(), *m_host, [&lines](MachineHost& host) {
+  OnHost(m_host, [&lines](MachineHost& host) {
     if (const Machine* machine = host.GetMachine()) machine->ScreenToText(lines);
   });
   CopyLinesToClipboard(lines, "Copy Machine Display As Text", this, numbered);
@@ -362,7 +362,7 @@ void MainWin::OnSaveScreenImageWithFlashing() {
       AskSavePath("Save Screen Image With Flashing", "GIF Image Files (*.gif)|*.gif");
   if (path.empty()) return;
   const bool border = Config::Get().GIFIncludeBorder;
-  const Status status = OnHost(Runner(), *m_host, [&path, border](MachineHost& host) {
+  const Status status = OnHost(m_host, [&path, border](MachineHost& host) {
     Machine* machine = host.GetMachine();
     if (machine == nullptr) return Status::no_machine;
     return machine->SaveScreenAsGIF(path, border, true);
@@ -377,7 +377,7 @@ void MainWin::OnSaveScreenAsText() {
   const std::string path =
       AskSavePath("Save Screen As Text", "Text Files (*.txt)|*.txt|All Files (*.*)|*");
   if (path.empty()) return;
-  const Status status = OnHost(Runner(), *m_host, [&path](MachineHost& host) {
+  const Status status = OnHost(m_host, [&path](MachineHost& host) {
     const Machine* machine = host.GetMachine();
     return machine != nullptr ? machine->SaveScreenAsText(path) : Status::no_machine;
   });

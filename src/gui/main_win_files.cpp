@@ -32,7 +32,6 @@
 #include "gui_settings.h"
 #include "gui_texts.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "main_win_log.h"
 #include "message_boxes.h"
@@ -194,7 +193,7 @@ bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool sho
   // file into the settings' recent lists (which the menus read on this
   // thread), may start a script, and leaves its messages, its poke file's
   // warnings and the assembler's errors in the host for the box below.
-  std::optional<HostLock> guard(std::in_place, m_window.Runner(), m_window.Host());
+  std::optional<HostLock> guard(std::in_place, m_window.Host());
   Status status = Status::ok;
   bool poke = false;
   if (guard->Host().IsRZXRecording()) {
@@ -277,7 +276,7 @@ bool MainWinFiles::AskToRunArchiveScript(const std::string& path, const std::str
 void MainWinFiles::PauseSound(bool stop) {
   const std::shared_ptr<AudioStream> stream = m_window.GetAudioStream();
   if (!stream) return;
-  const auto [state, muted] = OnHost(m_window.Runner(), m_window.Host(), [](MachineHost& host) {
+  const auto [state, muted] = OnHost(m_window.Host(), [](MachineHost& host) {
     return std::pair(host.GetExecutionState(), host.IsMuted());
   });
   if (stop || muted || state != ExecutionState::Running) {
@@ -289,7 +288,7 @@ void MainWinFiles::PauseSound(bool stop) {
 
 void MainWinFiles::OnLoadSupportedFile() {
   PauseSound(true);
-  const wxString wildcard = OnHost(m_window.Runner(), m_window.Host(), [](MachineHost& host) {
+  const wxString wildcard = OnHost(m_window.Host(), [](MachineHost& host) {
     return BuildFileDialogFilter(host, FileClass::unknown, false);
   });
   const std::filesystem::path path = AskForFileWithPreview(
@@ -325,7 +324,7 @@ wxMenu* MainWinFiles::RecentMenuOf(int firstId) const {
 
 void MainWinFiles::OnRunSnippet(int id) {
   const auto index = static_cast<uint32_t>(id - kFirstSnippetId);
-  OnHost(m_window.Runner(), m_window.Host(), [index](MachineHost& host) { (void)host.Scripting().RunSnippet(index, true); });
+  OnHost(m_window.Host(), [index](MachineHost& host) { (void)host.Scripting().RunSnippet(index, true); });
 }
 
 void MainWinFiles::RefreshMenus() {
@@ -340,7 +339,7 @@ void MainWinFiles::RefreshMenus() {
   std::vector<std::pair<wxMenu*, int>> menus;
   for (const RecentRow& row : kRecentRows) menus.emplace_back(RecentMenuOf(row.firstId), row.firstId);
   std::vector<Refill> refills;
-  const bool snippets = OnHost(m_window.Runner(), m_window.Host(), [&menus, &refills](MachineHost&) {
+  const bool snippets = OnHost(m_window.Host(), [&menus, &refills](MachineHost&) {
     Config& config = Config::Get();
     for (std::size_t index = 0; index < menus.size(); ++index) {
       wxMenu* menu = menus[index].first;
@@ -367,7 +366,7 @@ void MainWinFiles::StoreChangedRecentLists() {
   const auto now = std::chrono::steady_clock::now();
   if (now - m_recentStoredAt < kInterval) return;
   m_recentStoredAt = now;
-  OnHost(m_window.Runner(), m_window.Host(), [](MachineHost&) {
+  OnHost(m_window.Host(), [](MachineHost&) {
     std::lock_guard<std::recursive_mutex> guard(gui_settings::Lock());
     Config& config = Config::Get();
     if (config.database == nullptr || !config.database->IsOpen()) return;
@@ -392,7 +391,7 @@ void MainWinFiles::RebuildSnippetMenu() {
 bool MainWinFiles::SaveSnapshot(const std::string& path) {
   const std::filesystem::path file(path);
   // The recent list changes in the job, in order with the host's own loads.
-  const Status status = OnHost(m_window.Runner(), m_window.Host(), [&file](MachineHost& host) {
+  const Status status = OnHost(m_window.Host(), [&file](MachineHost& host) {
     const Status saved = host.SaveFile(file, false);
     if (saved == Status::ok) RecentListForClass(FileClass::snapshot).Add(file);
     return saved;
@@ -410,7 +409,7 @@ bool MainWinFiles::SaveSnapshot(const std::string& path) {
 void MainWinFiles::OnSaveSnapshot() {
   std::size_t entries = 0;
   PauseSound(true);
-  const wxString wildcard = OnHost(m_window.Runner(), m_window.Host(), [&entries](MachineHost& host) {
+  const wxString wildcard = OnHost(m_window.Host(), [&entries](MachineHost& host) {
     return BuildFileDialogFilter(host, FileClass::unknown, true, &entries);
   });
   if (entries == 0) {
@@ -432,7 +431,7 @@ void MainWinFiles::OnLoadLastAutoSave() {
   // job may use while this thread waits) straight into the machine; the
   // load's messages are read in the same job.
   const bool exportFile = MainWin::s_ctrlHeld();
-  const auto [status, joined] = OnHost(m_window.Runner(), m_window.Host(), [this, exportFile](MachineHost& host) {
+  const auto [status, joined] = OnHost(m_window.Host(), [this, exportFile](MachineHost& host) {
     Trevix3* database = Config::Get().database;
     const Status result =
         database ? auto_save::RestoreAutoSavedState(*database, host, exportFile) : Status::not_found;
@@ -450,7 +449,7 @@ void MainWinFiles::OnLoadLastAutoSave() {
 bool MainWinFiles::RestoreAutoSaveAtStartup() {
   Trevix3* database = Config::Get().database;
   if (!Config::Get().AutomaticLoadState || database == nullptr) return false;
-  return OnHost(m_window.Runner(), m_window.Host(), [database](MachineHost& host) {
+  return OnHost(m_window.Host(), [database](MachineHost& host) {
     host.ClearLoadMessages();
     return auto_save::RestoreAutoSavedState(*database, host, false) == Status::ok;
   });
@@ -461,8 +460,7 @@ void MainWinFiles::AutoSaveAtShutdown() {
   if (database == nullptr) return;
   if (Config::Get().AutomaticSaveState) {
     ScopedTimer step("Save machine state");
-    OnHost(m_window.Runner(), m_window.Host(),
-           [database](MachineHost& host) { auto_save::SaveAutoSavedState(*database, host); });
+    OnHost(m_window.Host(), [database](MachineHost& host) { auto_save::SaveAutoSavedState(*database, host); });
     step.StopAndReport();
   } else {
     ScopedTimer step("Delete machine state");

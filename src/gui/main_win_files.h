@@ -15,9 +15,8 @@
 // the host's own loads on the emulation thread.
 //
 // Needs from the window: the frame (the parent of the boxes and dialogs,
-// and its status bar), the host and the window's runner (MainWin::Host(),
-// MainWin::Runner(), null before the emulation thread starts and after the
-// close), its sound stream (paused while a file dialog is open), the recent
+// and its status bar), the host (MainWin::Host(), whose handle carries the
+// emulation thread), its sound stream (paused while a file dialog is open), the recent
 // submenus and the Snippets menu (made with the frame), and what the window
 // does before every load (a command-line "play then exit" is cancelled).
 

@@ -16,7 +16,6 @@
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "main_win_picture.h"
 #include "menu_accelerators.h"
@@ -38,8 +37,8 @@ std::function<ShiftKeysHeld()> MainWinInput::s_shiftKeysHeld = [] {
 
 MainWinInput::MainWinInput(wxWindow& panel, const MainWinPicture& picture,
                            const HostHandle& host,
-                           const std::unique_ptr<MachineRunThread>& runner, const std::atomic<int32_t>& model)
-    : m_panel(panel), m_picture(picture), m_host(host), m_runner(runner), m_model(model) {}
+                           const std::atomic<int32_t>& model)
+    : m_panel(panel), m_picture(picture), m_host(host), m_model(model) {}
 
 MainWinInput::~MainWinInput() = default;
 

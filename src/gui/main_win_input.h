@@ -34,7 +34,6 @@
 #include "key_input.h"
 
 class MachineHost;
-class MachineRunThread;
 class MainWinPicture;
 class wxKeyEvent;
 class wxWindow;
@@ -42,7 +41,7 @@ class wxWindow;
 class MainWinInput {
  public:
   MainWinInput(wxWindow& panel, const MainWinPicture& picture, const HostHandle& host,
-               const std::unique_ptr<MachineRunThread>& runner, const std::atomic<int32_t>& model);
+               const std::atomic<int32_t>& model);
   MainWinInput(const MainWinInput&) = delete;
   MainWinInput& operator=(const MainWinInput&) = delete;
   ~MainWinInput();
@@ -117,7 +116,6 @@ class MainWinInput {
   wxWindow& m_panel;
   const MainWinPicture& m_picture;
   const HostHandle& m_host;  // the main window's, set once its host is made
-  const std::unique_ptr<MachineRunThread>& m_runner;
   const std::atomic<int32_t>& m_model;
 
   KeyboardState m_keyboard;  // the keys and controllers the window's events hold

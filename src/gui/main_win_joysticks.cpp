@@ -11,7 +11,6 @@
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "main_win_log.h"
 
 namespace {
@@ -94,23 +93,25 @@ void MainWinInput::FillJoystickRecord(PhysicalJoystick& record) {
 void MainWinInput::MapJoysticksToProfiles() {
   const int32_t level = Config::Get().GameControllerLogLevel;
   if (level >= kLogNormal) MainWinLog(0, "Mapping physical controllers to profiles...");
-  ProfileManager& profiles = ProfileManager::Get();
   // The profiles are read by the machine's joystick ports on the emulation
-  // thread, and they change here as a whole.
-  HostLock lock(m_runner.get(), m_host);
-  if (level >= kLogDiagnostic) profiles.DumpProfiles();
-  profiles.SetLogLevel(level);
-  const bool haveMachine = lock.Host().GetMachine() != nullptr;
-  for (int input = 1; input <= 2; ++input) {
-    PhysicalJoystick* record = m_joysticks[static_cast<std::size_t>(input - 1)].get();
-    if (record) record->inUse = false;
-    if (record && record->present && haveMachine) {
-      record->inUse = true;
-      profiles.FindOrCreateProfile(input, record->name, static_cast<std::size_t>(record->buttonCount));
-    } else {
-      profiles.ClearActive(input);
+  // thread, so they change there, as a whole, between two ticks (this thread
+  // waits, so the job may set the records it keeps).
+  OnHost(m_host, [this, level](MachineHost& host) {
+    ProfileManager& profiles = ProfileManager::Get();
+    if (level >= kLogDiagnostic) profiles.DumpProfiles();
+    profiles.SetLogLevel(level);
+    const bool haveMachine = host.GetMachine() != nullptr;
+    for (int input = 1; input <= 2; ++input) {
+      PhysicalJoystick* record = m_joysticks[static_cast<std::size_t>(input - 1)].get();
+      if (record) record->inUse = false;
+      if (record && record->present && haveMachine) {
+        record->inUse = true;
+        profiles.FindOrCreateProfile(input, record->name, static_cast<std::size_t>(record->buttonCount));
+      } else {
+        profiles.ClearActive(input);
+      }
     }
-  }
+  });
 }
 
 void MainWinInput::ProcessJoystickIdle() {

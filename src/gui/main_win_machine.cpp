@@ -22,7 +22,6 @@
 #include "core/rzx/rzx_serialiser.h"
 #include "gui_settings.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
 #include "platform/desktop/desktop_services.h"
@@ -75,7 +74,10 @@ bool MainWin::IsMachineCommandBuilt(int id) {
 bool MainWin::OnMachineCommand(int id) {
   if (const int32_t model = mainwin_id::ModelOfCommand(id); model >= 0) {
     SelectMachine(model);
-    TickModelItem(OnHost(Runner(), *m_host, [](MachineHost& host) { return host.GetMachine(); }));
+    TickModelItem(OnHost(m_host, [](MachineHost& host) {
+      const Machine* machine = host.GetMachine();
+      return machine != nullptr ? machine->GetModel() : kNoModel;
+    }));
     return true;
   }
   if (id >= mainwin_id::kFirstHotPeripheral && id <= mainwin_id::kLastHotPeripheral) {
@@ -104,19 +106,18 @@ bool MainWin::OnMachineCommand(int id) {
 void MainWin::OnPause() {
   // Single-stepping counts as running: it becomes paused. The host records
   // where it paused and tells the observers.
-  OnHost(Runner(), *m_host,
-         [](MachineHost& host) { host.SetPaused(host.GetExecutionState() != ExecutionState::Paused); });
+  OnHost(m_host, [](MachineHost& host) { host.SetPaused(host.GetExecutionState() != ExecutionState::Paused); });
 }
 
 void MainWin::OnMute(bool muted) {
   // Stored even when the host already has that state.
   gui_settings::Set([muted](Config& c) { c.Muted = muted; });
   // Tells the observers when there is a machine.
-  OnHost(Runner(), *m_host, [muted](MachineHost& host) { host.SetMute(muted); });
+  OnHost(m_host, [muted](MachineHost& host) { host.SetMute(muted); });
 }
 
 void MainWin::OnThrottle() {
-  OnHost(Runner(), *m_host, [](MachineHost& host) { host.SetThrottle(!host.GetThrottle()); });
+  OnHost(m_host, [](MachineHost& host) { host.SetThrottle(!host.GetThrottle()); });
 }
 
 void MainWin::ApplySoundState(ExecutionState state, bool muted) {
@@ -136,7 +137,7 @@ void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
   } else {
     platform::RaiseTimerResolution();
   }
-  const auto [state, muted] = OnHost(Runner(), *m_host, [](MachineHost& host) {
+  const auto [state, muted] = OnHost(m_host, [](MachineHost& host) {
     return std::pair(host.GetExecutionState(), host.IsMuted());
   });
   ApplySoundState(state, muted);
@@ -161,7 +162,7 @@ bool MainWin::SelectMachine(int32_t model) {
     // Held across the change: the model left behind stores its breakpoints
     // and recording in the settings database and the new one reads its
     // breakpoints from it, and the database is the GUI thread's.
-    std::optional<HostLock> lock(std::in_place, Runner(), Host());
+    std::optional<HostLock> lock(std::in_place, Host());
     if (lock->Host().IsRZXRecording()) {
       lock.reset();
       ShowMessageBox("Cannot change the machine while an RZX recording is in progress",
@@ -208,7 +209,7 @@ void MainWin::OnPreChangeMachine(MachineHost& host, int32_t model) {
 // ---- Peripherals ------------------------------------------------------------------
 
 void MainWin::AttachPeripheral(int32_t id, bool attach, std::optional<int32_t> parameter) {
-  const bool attached = OnHost(Runner(), *m_host, [&](MachineHost& host) {
+  const bool attached = OnHost(m_host, [&](MachineHost& host) {
     if (host.IsRZXRecording()) return false;
     if (Machine* machine = host.GetMachine()) (void)machine->SetPeripheralAttached(id, attach, parameter);
     return true;
@@ -228,7 +229,7 @@ void MainWin::OnTogglePeripheral(int id, bool attach) {
     parameter = Config::Get().IF1Microdrives;
   } else if (peripheral == static_cast<int32_t>(PeripheralId::zx_if2)) {
     // The cartridge is taken out first, even when the change is refused.
-    OnHost(Runner(), *m_host, [peripheral](MachineHost& host) {
+    OnHost(m_host, [peripheral](MachineHost& host) {
       if (Machine* machine = host.GetMachine()) {
         if (Peripheral* if2 = machine->GetPeripheral(peripheral); if2 && if2->IsPagedIn()) {
           if2->SetPagedIn(false);
@@ -244,7 +245,7 @@ void MainWin::OnPeripheralFeature(int id, bool on) {
   const auto entry = m_featureEntries.find(id);
   if (entry == m_featureEntries.end()) return;
   const auto item = entry->second;
-  OnHost(Runner(), *m_host, [item, on](MachineHost& host) {
+  OnHost(m_host, [item, on](MachineHost& host) {
     Machine* machine = host.GetMachine();
     if (machine == nullptr) return;
     Peripheral* peripheral = machine->GetPeripheral(item.peripheral);
@@ -262,7 +263,7 @@ void MainWin::OnPeripheralFeature(int id, bool on) {
 // ---- Playback, resets, NMI ----------------------------------------------------------
 
 void MainWin::OnStopPlayback() {
-  OnHost(Runner(), *m_host, [](MachineHost& host) {
+  OnHost(m_host, [](MachineHost& host) {
     // Rebuilds the frame events the reader replaced, then drops it.
     if (host.Media().GetSnapshotReader() != nullptr) host.Media().DropSnapshotReader();
     host.Debugger().ClearProgramSymbols();
@@ -277,19 +278,19 @@ void MainWin::OnSoftReset() {
   }
   const std::string name = ModelToShortName(static_cast<Model>(m_currentModel.load()));
   if (!AskSuppressibleYesNo(this, 0, "Reset the " + name + " ?")) return;
-  OnHost(Runner(), *m_host, [](MachineHost& host) { host.ResetMachine(false); });
+  OnHost(m_host, [](MachineHost& host) { host.ResetMachine(false); });
 }
 
 void MainWin::OnHardReset() {
   const std::string name = ModelToShortName(static_cast<Model>(m_currentModel.load()));
   if (!AskSuppressibleYesNo(this, 1, "Hard reset the " + name + " ?")) return;
-  OnHost(Runner(), *m_host, [](MachineHost& host) { host.ResetMachine(true); });
+  OnHost(m_host, [](MachineHost& host) { host.ResetMachine(true); });
 }
 
 void MainWin::OnGenerateNMI() {
   if (!AskSuppressibleYesNo(this, 8, "Generate an NMI?")) return;
   // Latched only while the line is not held low by the hardware.
-  OnHost(Runner(), *m_host, [](MachineHost& host) {
+  OnHost(m_host, [](MachineHost& host) {
     if (Machine* machine = host.GetMachine()) machine->GetZ80().RaiseNMI();
   });
 }

@@ -29,7 +29,6 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "gui_settings.h"
 #include "host_lock.h"
-#include "machine_run_thread.h"
 #include "platform/desktop/audio_stream.h"
 
 namespace {
@@ -154,7 +153,7 @@ void MainWin::UpdateMenu(wxMenu* menu) {
   // machine's records at once (its peripherals, media, recorders and
   // readers), read while the menu is built: a record of them all would be a
   // copy of most of the host.
-  HostLock lock(Runner(), Host());
+  HostLock lock(Host());
   MachineHost& host = lock.Host();
   Machine* machine = host.GetMachine();
   if (menu == m_menuFile) {
@@ -206,7 +205,7 @@ void MainWin::UpdateMachineMenu(MachineHost& host, Machine* machine) {
   RebuildHotPeripheralsMenu(idle, machine);
   const SnapshotReader* reader = host.Media().GetSnapshotReader();
   EnableItem(1054, reader != nullptr && reader->IsPlaying());
-  TickModelItem(machine);
+  TickModelItem(machine != nullptr ? machine->GetModel() : kNoModel);
   CheckItem(1044, host.GetThrottle());
   EnableItem(1055, idle);
   EnableItem(1056, idle);
@@ -214,11 +213,11 @@ void MainWin::UpdateMachineMenu(MachineHost& host, Machine* machine) {
   RebuildPeripheralFeatureItems(idle, machine);
 }
 
-void MainWin::TickModelItem(Machine* machine) {
-  if (machine == nullptr) return;
+void MainWin::TickModelItem(int32_t model) {
+  if (model == kNoModel) return;
   // The model items are check items: the one of the running model alone is
   // ticked (choosing it again unticked it).
-  const int current = mainwin_id::CommandOfModel(machine->GetModel());
+  const int current = mainwin_id::CommandOfModel(model);
   for (int id = mainwin_id::kFirstModelItem; id <= mainwin_id::kLastModelItem; ++id) CheckItem(id, id == current);
 }
 

@@ -25,7 +25,7 @@
 #include "machine_run_thread.h"
 #include "main_win_log.h"
 
-MainWinPicture::MainWinPicture(wxWindow& panel, const std::unique_ptr<MachineRunThread>& runner,
+MainWinPicture::MainWinPicture(wxWindow& panel, MachineRunThread* const& runner,
                                std::function<void()> rateChanged)
     : m_panel(panel), m_runner(runner), m_rateChanged(std::move(rateChanged)) {}
 
@@ -34,7 +34,7 @@ MainWinPicture::~MainWinPicture() = default;
 wxSize MainWinPicture::PanelSize() const { return m_panel.GetClientSize(); }
 
 void MainWinPicture::PresentLatest() {
-  MachineRunThread* runner = m_runner.get();
+  MachineRunThread* runner = m_runner;
   if (runner == nullptr) return;
   // Every frame the emulation thread finishes, new or shown as it is, moves
   // this count on: a tick that finds it where it was has nothing to show.

@@ -33,7 +33,7 @@ class wxWindow;
 
 class MainWinPicture {
  public:
-  MainWinPicture(wxWindow& panel, const std::unique_ptr<MachineRunThread>& runner,
+  MainWinPicture(wxWindow& panel, MachineRunThread* const& runner,
                  std::function<void()> rateChanged);
   MainWinPicture(const MainWinPicture&) = delete;
   MainWinPicture& operator=(const MainWinPicture&) = delete;
@@ -93,7 +93,7 @@ class MainWinPicture {
   void DrawDisplay(cairo_t* cr);
 
   wxWindow& m_panel;
-  const std::unique_ptr<MachineRunThread>& m_runner;
+  MachineRunThread* const& m_runner;
   std::function<void()> m_rateChanged;
   // The frame on the screen and the part of its picture shown.
   std::shared_ptr<PooledFrame> m_shown;

@@ -22,7 +22,7 @@
 #include "main_win_picture.h"
 
 MainWinStatus::MainWinStatus(wxStatusBar& bar, HostHandle host,
-                             const std::unique_ptr<MachineRunThread>& runner, const MainWinPicture& picture)
+                             MachineRunThread* const& runner, const MainWinPicture& picture)
     : m_bar(bar), m_host(host), m_runner(runner), m_picture(picture) {}
 
 void MainWinStatus::ShowModel(int32_t model) {
@@ -47,13 +47,13 @@ void MainWinStatus::Refresh(int32_t model) {
                         0);
   }
   wxString rate;
-  MachineRunThread* runner = m_runner.get();
+  MachineRunThread* runner = m_runner;
   if (runner != nullptr) {
     rate << static_cast<int>(runner->GetFramesPerSecond() + 0.5f) << "/";
   }
   rate << static_cast<int>(m_picture.FramesPerSecond() + 0.5f) << " FPS";
   m_bar.SetStatusText(rate, 2);
-  const std::string state = OnHost(runner, m_host, [](MachineHost& host) { return StateText(host); });
+  const std::string state = OnHost(m_host, [](MachineHost& host) { return StateText(host); });
   m_bar.SetStatusText(wxString::FromUTF8(state), 3);
 }
 

@@ -10,10 +10,10 @@
 // Thread: the GUI thread, except RequestRefresh (also the emulation thread's
 // notifications).
 //
-// Needs from the window: its status bar, the host (read with the host's
-// lock held while the emulation thread runs), the window's runner
-// (MainWin::Runner(), null before the emulation thread starts and after the
-// close) and the picture (the display frame rate and render time).
+// Needs from the window: its status bar, the host (read by a job on its
+// thread), the window's runner (MainWin::Runner(), null before the
+// emulation thread starts and after the close) and the picture (the display
+// frame rate and render time).
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +30,7 @@ class wxStatusBar;
 
 class MainWinStatus {
  public:
-  MainWinStatus(wxStatusBar& bar, HostHandle host, const std::unique_ptr<MachineRunThread>& runner,
+  MainWinStatus(wxStatusBar& bar, HostHandle host, MachineRunThread* const& runner,
                 const MainWinPicture& picture);
   MainWinStatus(const MainWinStatus&) = delete;
   MainWinStatus& operator=(const MainWinStatus&) = delete;
@@ -53,7 +53,7 @@ class MainWinStatus {
  private:
   wxStatusBar& m_bar;
   HostHandle m_host;
-  const std::unique_ptr<MachineRunThread>& m_runner;
+  MachineRunThread* const& m_runner;
   const MainWinPicture& m_picture;
   int32_t m_shownModel = kNoModel;
   std::atomic<uint8_t> m_pending{0};

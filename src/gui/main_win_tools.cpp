@@ -144,7 +144,7 @@ bool MainWin::OnToolCommand(int id) {
   if (window != ToolWindowId::MainWin) {
     if (window == ToolWindowId::DebuggerMemory) {
       // The memory is shown standing still.
-      OnHost(Runner(), *m_host, [](MachineHost& host) {
+      OnHost(m_host, [](MachineHost& host) {
         if (host.GetExecutionState() != ExecutionState::Paused) host.SetPaused(true);
       });
     }
@@ -180,7 +180,7 @@ void MainWin::UpdateToolMenuStates() {
   struct States {
     bool spooling = false, canSpoolFile = false, scriptPending = false, audio = false, av = false, gif = false;
   };
-  const States states = OnHost(Runner(), *m_host, [](MachineHost& host) {
+  const States states = OnHost(m_host, [](MachineHost& host) {
     States out;
     if (const Machine* machine = host.GetMachine()) {
       out.spooling = machine->Spooler().IsSpoolingActive();
@@ -219,14 +219,14 @@ void MainWin::UpdateToolMenuStates() {
 void MainWin::RunToolDialog(int id, const ToolDialogRunner& dialog) {
   if (id == 1059) {
     // Keyboard assist only when the machine can take it now.
-    const bool canStart = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    const bool canStart = OnHost(m_host, [](MachineHost& host) {
       const Machine* machine = host.GetMachine();
       return machine != nullptr && machine->Spooler().CanStartKeyboardAssist();
     });
     if (!canStart) return;
   }
   std::unique_ptr<ScopedMachinePause> pause;
-  if (id == 1060 && m_runner) pause = std::make_unique<ScopedMachinePause>(*m_runner);
+  if (id == 1060) pause = std::make_unique<ScopedMachinePause>(m_host);
   dialog(this, *m_host);
 }
 
@@ -270,6 +270,8 @@ bool MainWin::OpenMemory(int tab, const std::string& address, bool follow, const
   (*shower)(window, tab, address, follow, name);
   return true;
 }
+
+bool MainWin::LoadFile(const std::string& path) { return m_files->LoadFile(path, true, true); }
 
 bool MainWin::AddWatch(const std::string& expression) {
   const WatchAdder* adder = tool_windows::FindWatchAdder();
@@ -403,7 +405,7 @@ void MainWin::ShutdownTools() {
 void MainWin::SpoolClipboard() {
   std::string text;
   if (!GetClipboardText("Spool Clipboard", text, this)) return;
-  OnHost(Runner(), *m_host, [&text](MachineHost& host) {
+  OnHost(m_host, [&text](MachineHost& host) {
     if (Machine* machine = host.GetMachine()) {
       (void)machine->Spooler().Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
     }
@@ -411,19 +413,19 @@ void MainWin::SpoolClipboard() {
 }
 
 void MainWin::SpoolFile() {
-  if (!OnHost(Runner(), *m_host, [](MachineHost& host) { return host.GetMachine() != nullptr; })) return;
+  if (!OnHost(m_host, [](MachineHost& host) { return host.GetMachine() != nullptr; })) return;
   // The emulation runs on while the file is chosen.
   const std::string path = s_chooseToolFile(this, "Spool File",
                                             "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
-  OnHost(Runner(), *m_host, [&path](MachineHost& host) {
+  OnHost(m_host, [&path](MachineHost& host) {
     if (Machine* machine = host.GetMachine()) (void)machine->Spooler().SpoolFile(std::filesystem::u8path(path), true);
   });
 }
 
 void MainWin::StopSpooling() {
-  OnHost(Runner(), *m_host, [](MachineHost& host) {
+  OnHost(m_host, [](MachineHost& host) {
     if (Machine* machine = host.GetMachine()) machine->Spooler().StopKeyboardAssist();
   });
 }
@@ -435,7 +437,7 @@ void MainWin::AssembleClipboard() {
   const int verbose = config.VerboseInformation ? 1 : 0;
   const int trace = config.AssemblerLogLevel >= kLogVerbose ? 1 : 0;
   std::string error;
-  const Status status = OnHost(Runner(), *m_host, [&](MachineHost& host) {
+  const Status status = OnHost(m_host, [&](MachineHost& host) {
     velvz80::AssemblyRequest request;
     const Machine* machine = host.GetMachine();
     request.target = machine ? static_cast<Model>(machine->GetModel()) : Model::none;
@@ -464,7 +466,7 @@ void MainWin::ViewBASICProgram() {
   std::vector<std::pair<uint32_t, std::string>> lines;
   Model model = Model::none;
   // The program part of the machine's in-memory listing.
-  const std::optional<Status> status = OnHost(Runner(), *m_host, [&lines, &model](MachineHost& host) {
+  const std::optional<Status> status = OnHost(m_host, [&lines, &model](MachineHost& host) {
     Machine* machine = host.GetMachine();
     if (machine == nullptr) return std::optional<Status>();
     model = static_cast<Model>(machine->GetModel());
@@ -483,7 +485,7 @@ void MainWin::ViewBASICProgram() {
 void MainWin::ViewUserVariables() {
   ShowMessagesForListing();
   std::vector<BASICVariable> variables;
-  const std::optional<Status> status = OnHost(Runner(), *m_host, [&variables](MachineHost& host) {
+  const std::optional<Status> status = OnHost(m_host, [&variables](MachineHost& host) {
     Machine* machine = host.GetMachine();
     if (machine == nullptr) return std::optional<Status>();
     return std::optional<Status>(machine->ReadBASICVariables(variables));
@@ -501,7 +503,7 @@ void MainWin::ViewUserVariables() {
 void MainWin::ViewMachineState() {
   ShowMessagesForListing();
   std::vector<std::string> lines;
-  const bool dumped = OnHost(Runner(), *m_host, [&lines](MachineHost& host) {
+  const bool dumped = OnHost(m_host, [&lines](MachineHost& host) {
     const Machine* machine = host.GetMachine();
     if (machine == nullptr) return false;
     machine->StateDump().DumpState(lines);
@@ -514,7 +516,7 @@ void MainWin::ViewMachineState() {
 }
 
 void MainWin::StopScript() {
-  OnHost(Runner(), *m_host, [](MachineHost& host) {
+  OnHost(m_host, [](MachineHost& host) {
     LuaInterface* lua = host.Scripting().GetLuaInterface();
     LuaState* state = lua ? lua->GetState() : nullptr;
     if (state != nullptr && state->IsPending()) state->ReleaseThread();
@@ -533,19 +535,18 @@ void MainWin::StartRecording(int id) {
   const std::filesystem::path path = std::filesystem::u8path(chosen);
   Status status = Status::ok;
   if (id == 1073) {
-    status = OnHost(Runner(), *m_host, [&path](MachineHost& host) {
+    status = OnHost(m_host, [&path](MachineHost& host) {
       AVRecordingOptions options(host.GetSettings());
       options.path = path;
       return host.Recording().StartRecordingAV(options);
     });
   } else if (id == 1071) {
-    status = OnHost(Runner(), *m_host, [&path](MachineHost& host) { return host.Recording().StartRecordingAudio(path); });
+    status = OnHost(m_host, [&path](MachineHost& host) { return host.Recording().StartRecordingAudio(path); });
   } else {
     const Config& config = Config::Get();
     const auto fps = static_cast<uint32_t>(config.GIFTargetFPS < 0 ? 0 : config.GIFTargetFPS);
     const bool border = config.GIFIncludeBorder;
-    status = OnHost(Runner(), *m_host,
-                    [&path, fps, border](MachineHost& host) { return host.Recording().StartRecordingGif(path, fps, border); });
+    status = OnHost(m_host, [&path, fps, border](MachineHost& host) { return host.Recording().StartRecordingGif(path, fps, border); });
   }
   m_status->RequestRefresh();
   if (status != Status::ok) {
@@ -556,7 +557,7 @@ void MainWin::StartRecording(int id) {
 void MainWin::StopRecording(int id) {
   const RecordingCommand* command = FindRecording(id);
   if (command == nullptr) return;
-  const Status status = OnHost(Runner(), *m_host, [id](MachineHost& host) {
+  const Status status = OnHost(m_host, [id](MachineHost& host) {
     if (id == 1072) return host.Recording().GetWavRecorder() != nullptr ? host.Recording().StopRecordingAudio() : Status::ok;
     if (id == 1074) return host.Recording().GetVideoRecorder() != nullptr ? host.Recording().StopRecordingAV() : Status::ok;
     if (host.Recording().GetGifRecorder() == nullptr) return Status::ok;

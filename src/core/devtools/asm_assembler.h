@@ -17,7 +17,6 @@
 // hours. It can be stopped from outside through an interrupt flag, which it
 // looks at every few statements.
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/foundations/interrupt_flag.h"
 #include "core/devtools/asm_instruction.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/evaluator.h"
@@ -345,7 +345,7 @@ class Z80Assembler {
   // A flag that a signal handler sets (null for none): once it is set the
   // assembly in progress fails with Status::cancelled within a few
   // statements.
-  void SetInterruptFlag(const volatile std::sig_atomic_t* flag) { m_interrupt = flag; }
+  void SetInterruptFlag(const InterruptFlag* flag) { m_interrupt = flag; }
   const std::vector<std::string>& GetDirectiveNames();
   std::string GetDirectiveName(AsmDirective id) const;
 
@@ -647,7 +647,7 @@ class Z80Assembler {
   uint64_t m_rounds = 0;
   uint64_t m_expandedStatements = 0;
   uint64_t m_statementsRun = 0;
-  const volatile std::sig_atomic_t* m_interrupt = nullptr;
+  const InterruptFlag* m_interrupt = nullptr;
   bool m_lineContinue = true;
 
   std::vector<AsmBlock> m_blocks;

@@ -18,6 +18,17 @@ struct PageDescriptor {
   bool IsRAMPageSet() const { return ramPage != RAMPage::any; }
   bool IsROMSet() const { return rom != ROMType::any; }
 
+  // The location as one 32-bit key (address | RAM page << 16 | ROM << 24),
+  // as the step times, the debugger's events and list items carry it.
+  uint32_t Packed() const {
+    return static_cast<uint32_t>(address) | (static_cast<uint32_t>(ramPage) << 16) |
+           (static_cast<uint32_t>(rom) << 24);
+  }
+  static PageDescriptor FromPacked(uint32_t packed) {
+    return PageDescriptor{static_cast<uint16_t>(packed & 0xFFFF), static_cast<RAMPage>((packed >> 16) & 0xFF),
+                          static_cast<ROMType>((packed >> 24) & 0xFF)};
+  }
+
   // Compared as the whole four bytes.
   friend bool operator==(const PageDescriptor&, const PageDescriptor&) = default;
 };
@@ -25,10 +36,5 @@ static_assert(sizeof(PageDescriptor) == 4, "PageDescriptor is four bytes");
 
 template <>
 struct std::hash<PageDescriptor> {
-  size_t operator()(const PageDescriptor& p) const noexcept {
-    const uint32_t key = static_cast<uint32_t>(p.address) |
-                         (static_cast<uint32_t>(p.ramPage) << 16) |
-                         (static_cast<uint32_t>(p.rom) << 24);
-    return std::hash<uint32_t>()(key);
-  }
+  size_t operator()(const PageDescriptor& p) const noexcept { return std::hash<uint32_t>()(p.Packed()); }
 };

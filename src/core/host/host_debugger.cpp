@@ -315,10 +315,7 @@ void HostDebugger::StepOver() {
   RunTo(back);
 }
 
-uint32_t HostDebugger::StepTimeKey(const PageDescriptor& where) {
-  return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
-         (static_cast<uint32_t>(where.rom) << 24);
-}
+uint32_t HostDebugger::StepTimeKey(const PageDescriptor& where) { return where.Packed(); }
 
 // ---- Evaluator status and display options ------------------------------------------
 

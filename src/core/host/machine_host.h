@@ -53,7 +53,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -67,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/interrupt_flag.h"
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
@@ -408,7 +408,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   // interrupted"), and a load or an assembly in progress is cut short
   // (Status::cancelled, said as "Stopped <file>: the program was asked to
   // end").
-  void SetInterruptFlag(const volatile std::sig_atomic_t* flag);
+  void SetInterruptFlag(const InterruptFlag* flag);
   bool InterruptRequested() const { return m_interrupt != nullptr && *m_interrupt != 0; }
 
   Status LoadFile(const std::filesystem::path& path, bool addToRecent);
@@ -421,7 +421,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   // given) says so, naming the first with its kind and size.
   static Status ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
                                     FileType& type, std::string* tooLarge = nullptr,
-                                    const volatile std::sig_atomic_t* interrupt = nullptr);
+                                    const InterruptFlag* interrupt = nullptr);
   // True when loading `path` would run a script that the load picks out of an
   // archive (a .zip named without a member whose chosen member is a script);
   // `member` is its name.
@@ -618,7 +618,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   std::optional<std::set<int32_t>> m_runPeripherals;
   bool m_isPreview = false;
   bool m_readOnly = false;
-  const volatile std::sig_atomic_t* m_interrupt = nullptr;
+  const InterruptFlag* m_interrupt = nullptr;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;

@@ -68,7 +68,7 @@ void AddRecentFile(const std::filesystem::path& path) {
 
 Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
                                         FileType& type, std::string* tooLarge,
-                                        const volatile std::sig_atomic_t* interrupt) {
+                                        const InterruptFlag* interrupt) {
   member.clear();
   type = FileType::none;
   if (tooLarge) tooLarge->clear();
@@ -126,7 +126,7 @@ bool MachineHost::PicksScriptFromArchive(const std::filesystem::path& path, std:
   return true;
 }
 
-void MachineHost::SetInterruptFlag(const volatile std::sig_atomic_t* flag) {
+void MachineHost::SetInterruptFlag(const InterruptFlag* flag) {
   m_interrupt = flag;
   if (LuaInterface* lua = m_scripting.GetLuaInterface()) {
     if (LuaState* state = lua->GetState()) state->SetInterruptFlag(flag);

@@ -32,7 +32,6 @@
 // the count starts with the first instruction.
 
 #include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +40,8 @@
 #include <string_view>
 
 #include <lua.hpp>
+
+#include "core/foundations/interrupt_flag.h"
 
 namespace platform {
 class ThreadCpuAlarm;
@@ -166,7 +167,7 @@ class LuaState {
   void SetRunTimeLimit(int64_t nanoseconds) { m_runTimeLimit = nanoseconds; }
   // A flag that a signal handler sets: from then on every run stops with
   // "Script interrupted". Null for none.
-  void SetInterruptFlag(const volatile std::sig_atomic_t* flag) { m_interrupt = flag; }
+  void SetInterruptFlag(const InterruptFlag* flag) { m_interrupt = flag; }
   // When the run in progress began (steady-clock nanoseconds); 0 while no
   // run is in progress. Safe to read from any thread: a guard on another
   // thread may end a program whose script is stuck where no hook reaches
@@ -270,7 +271,7 @@ class LuaState {
   int64_t m_runStart = 0;
   std::atomic<int64_t> m_runStartedAt{0};
   int64_t m_runTimeLimit = 0;
-  const volatile std::sig_atomic_t* m_interrupt = nullptr;
+  const InterruptFlag* m_interrupt = nullptr;
   StopKind m_stop = StopKind::none;
   std::string m_stopText;
   bool m_exitRequested = false;

@@ -34,13 +34,14 @@ AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, HostHandle host,
   m_textCtrlMnemonic->SetMaxLength(256);
   Config& config = Config::Get();
   {
-    const auto [recording, symbols, evaluator] = OnHost(host, [](MachineHost& owned) {
-      return std::tuple(owned.IsRZXRecording(), owned.Debugger().GetSymbols().HasSymbols(),
-                        &owned.Debugger().GetDebuggerEvaluator());
+    // The assembler is made on the host's thread with the host's evaluator,
+    // and used there only (AssembleText).
+    const auto [recording, symbols] = OnHost(host, [this](MachineHost& owned) {
+      m_assembler = std::make_unique<velvz80::Z80Instruction>(&owned.Debugger().GetDebuggerEvaluator(),
+                                                              velvz80::Z80Instruction::OperandCallback());
+      return std::pair(owned.IsRZXRecording(), owned.Debugger().GetSymbols().HasSymbols());
     });
     if (recording) m_buttonPoke->Enable(false);
-    // Used on the host's thread only (AssembleText).
-    m_assembler = std::make_unique<velvz80::Z80Instruction>(evaluator, velvz80::Z80Instruction::OperandCallback());
     m_buttonSymbol->Enable(symbols);
     const bool pokeMode = config.DebuggerProdMode == 1;
     m_radioBtnPoke->SetValue(pokeMode);

@@ -1,5 +1,7 @@
 #include "debugger/debugger_reg_win.h"
 
+#include <optional>
+
 #include <wx/checkbox.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -214,9 +216,12 @@ void DebuggerRegWin::ShowInterruptState() {
   if (m_iff1Label->SetForegroundColour(changed ? kChangedRed : kBlack)) m_iff1Label->Refresh();
 }
 
-bool DebuggerRegWin::WarnIfRunning(const MachineHost& host) {
-  if (host.GetExecutionState() == ExecutionState::Paused) return false;
-  // Shown with the machine held, so the emulation waits for the answer.
+bool DebuggerRegWin::WarnIfRunning() {
+  if (OnHost(m_host, [](MachineHost& host) { return host.GetExecutionState() == ExecutionState::Paused; })) {
+    return false;
+  }
+  // The machine runs on while the box is up: what the change meets then is
+  // what the warning says.
   ShowSuppressibleMessage(this, kRunningWarningId,
                           _("Changes may be overwritten while the machine is running.").utf8_string(),
                           wxID_OK, wxOK | wxICON_WARNING);
@@ -248,24 +253,25 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
   std::string text = boost::algorithm::trim_copy(WxStringToNarrow(field->GetValue()));
   if (text.empty()) text = std::to_string(m_current.values[id]);
 
-  // Kept as the host's lock, not a job: the warning that a running machine
-  // may overwrite the change is modal, and the emulation waits for its answer.
-  HostLock lock(*m_host);
-  int64_t result = 0;
-  if (lock.Host().Debugger().GetDebuggerEvaluator().Evaluate(text, result)) {
+  // The text is evaluated and the register written in one job; the warning
+  // that a running machine may overwrite the change follows it.
+  const std::optional<uint16_t> written = OnHost(m_host, [&text, id](MachineHost& host) -> std::optional<uint16_t> {
+    int64_t result = 0;
+    if (!host.Debugger().GetDebuggerEvaluator().Evaluate(text, result)) return std::nullopt;
     const uint16_t value = debugger_regs::EntryValue(id, result);
-    lock.Host().Debugger().SetRegister(id, value);
-    m_current.values[id] = value;
+    host.Debugger().SetRegister(id, value);
+    if (id == Id(Z80RegisterId::pc)) host.NotifyObservers(ObserverEvent::MachineStateChanged, 0);
+    return value;
+  });
+  if (written) {
+    m_current.values[id] = *written;
     ShowRegister(field, id);
     m_redrawPending = false;
-    WarnIfRunning(lock.Host());
-    if (id == Id(Z80RegisterId::pc)) {
-      lock.Host().NotifyObservers(ObserverEvent::MachineStateChanged, 0);
-    }
   } else {
     field->SetForegroundColour(kGrey);
   }
   field->Refresh();
+  if (written) WarnIfRunning();
 }
 
 void DebuggerRegWin::OnToggleHex(wxCommandEvent& event) {
@@ -280,14 +286,16 @@ void DebuggerRegWin::OnCloseItem(wxCommandEvent&) { Close(); }
 void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
   const int bit = 7 - (event.GetId() - kSignCheckId);
   if (bit < 0 || bit > 7) return;
-  // The host's lock, as for a register typed in: the modal warning holds the emulation.
-  HostLock lock(*m_host);
-  WarnIfRunning(lock.Host());
-  const auto af = static_cast<uint32_t>(Z80RegisterId::af);
-  uint16_t value = lock.Host().Debugger().GetRegister(af);
-  const auto mask = static_cast<uint16_t>(1u << bit);
-  value = static_cast<uint16_t>(event.IsChecked() ? (value | mask) : (value & ~mask));
-  lock.Host().Debugger().SetRegister(af, value);
+  WarnIfRunning();
+  // The flag changes in AF as it is when the job runs.
+  const bool on = event.IsChecked();
+  OnHost(m_host, [bit, on](MachineHost& host) {
+    const auto af = static_cast<uint32_t>(Z80RegisterId::af);
+    uint16_t value = host.Debugger().GetRegister(af);
+    const auto mask = static_cast<uint16_t>(1u << bit);
+    value = static_cast<uint16_t>(on ? (value | mask) : (value & ~mask));
+    host.Debugger().SetRegister(af, value);
+  });
   ReadCurrent();
   ShowRegister(m_afText, Id(Z80RegisterId::af));
   ShowFlags(false);
@@ -295,10 +303,11 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
 }
 
 void DebuggerRegWin::OnIff1Toggled(wxCommandEvent& event) {
-  // The host's lock, as for a register typed in: the modal warning holds the emulation.
-  HostLock lock(*m_host);
-  WarnIfRunning(lock.Host());
-  lock.Host().Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);
+  WarnIfRunning();
+  const bool on = event.IsChecked();
+  OnHost(m_host, [on](MachineHost& host) {
+    host.Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), on ? 1 : 0);
+  });
   ReadCurrent();
   ShowInterruptState();
   RepaintIfColoured();

@@ -63,7 +63,9 @@ class DebuggerRegWin : public DebuggerRegs, public IObserver {
   void ShowFlags(bool setCheckBoxes);
   void ShowInterruptState();
   void RepaintIfColoured();
-  bool WarnIfRunning(const MachineHost& host);
+  // While the machine runs, the warning that it may overwrite a change
+  // (unless the user silenced it); true then.
+  bool WarnIfRunning();
   void ReadCurrent();
 
   void OnIdle(wxIdleEvent& event);

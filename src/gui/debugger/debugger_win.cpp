@@ -24,9 +24,7 @@
 #include "debugger/debugger_log.h"
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
-#include "main_win.h"
-#include "memory/memory_dump_logic.h"
-#include "memory/memory_find_dlg.h"
+#include "debugger/find_replace_host.h"
 #include "options/options_dialog.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -55,18 +53,18 @@ std::optional<PageDescriptor> DebuggerWin::ReadPc() {
 
 // ---- Construction and destruction --------------------------------------------------------
 
-DebuggerWin::DebuggerWin(wxWindow* parent, HostHandle host, MachineRunThread* runner,
-                         std::function<void()> onClose)
+DebuggerWin::DebuggerWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : DebuggerForm(parent, wxID_ANY, wxGetTranslation("Velvane Debugger"), wxDefaultPosition, wxSize(500, 500)),
       m_host(host),
-      m_runner(runner),
       m_capture(std::make_unique<WinCapture>(this, ToolWindowId::DebuggerWin)),
       m_mainWin(parent),
       m_onClose(std::move(onClose)) {
-  // Used on the host's thread only.
-  m_assembler = std::make_unique<velvz80::Z80Instruction>(
-      Job([](MachineHost& host) { return &host.Debugger().GetDebuggerEvaluator(); }),
-      velvz80::Z80Instruction::OperandCallback());
+  // Made on the host's thread with the host's evaluator, and used in jobs
+  // only (it keeps what a PUSH named for a later POPAUTO).
+  Job([this](MachineHost& host) {
+    m_assembler = std::make_unique<velvz80::Z80Instruction>(&host.Debugger().GetDebuggerEvaluator(),
+                                                            velvz80::Z80Instruction::OperandCallback());
+  });
   const std::optional<PageDescriptor> pc = Job([](MachineHost& host) -> std::optional<PageDescriptor> {
     Machine* machine = host.GetMachine();
     // The events due now run first, except while a recording plays.
@@ -80,7 +78,7 @@ DebuggerWin::DebuggerWin(wxWindow* parent, HostHandle host, MachineRunThread* ru
   });
   const PageDescriptor start = pc.value_or(PageDescriptor{});
   {
-    m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, memory_dump::PackLocation(start));
+    m_disassembly = new wxDisassemblerWindow(this, *m_host, start.Packed());
     m_disassembly->SetBreakpointEditor([this](wxWindow* parent, uint32_t id, PageDescriptor& where) {
       EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
       return dialog.ShowModal();
@@ -233,7 +231,7 @@ void DebuggerWin::OnPauseResumed(wxCommandEvent& event) {
 void DebuggerWin::OnDisassemblyLineChanged(wxCommandEvent& event) {
   if (m_closed) return;
   DebuggerLogLine("DebuggerWin::OnDisassemblyLineChanged()");
-  ShowCursorLocation(memory_dump::UnpackLocation(static_cast<uint32_t>(event.GetInt())));
+  ShowCursorLocation(PageDescriptor::FromPacked(static_cast<uint32_t>(event.GetInt())));
 }
 
 // ---- Refresh ----------------------------------------------------------------------------
@@ -337,8 +335,6 @@ PageDescriptor DebuggerWin::GetViewCursor() const { return m_disassembly->GetCur
 void RegisterDebuggerWin() {
   tool_windows::RegisterMaker(ToolWindowId::DebuggerWin,
                               [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
-                                auto* main = dynamic_cast<MainWin*>(parent);
-                                MachineRunThread* runner = main != nullptr ? main->Runner() : nullptr;
-                                return new DebuggerWin(parent, host, runner, std::move(onClose));
+                                return new DebuggerWin(parent, host, std::move(onClose));
                               });
 }

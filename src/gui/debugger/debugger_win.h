@@ -33,7 +33,6 @@
 #include "debugger/debugger_view_state.h"
 #include "host_lock.h"
 #include "layouts/debugger_form.h"
-#include "machine_run_thread.h"
 
 class Machine;
 class MachineHost;
@@ -63,8 +62,8 @@ inline constexpr int kLineChanged = 16500;
 
 class DebuggerWin : public DebuggerForm, public IObserver {
  public:
-  // Called only by the main window's maker; runner may be null.
-  DebuggerWin(wxWindow* parent, HostHandle host, MachineRunThread* runner, std::function<void()> onClose);
+  // Called only by the main window's maker.
+  DebuggerWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~DebuggerWin() override;
 
   void Notify(int code, int value) override;
@@ -194,7 +193,7 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   // Runs work with the host on its thread and returns its result.
   template <class Work>
   auto Job(Work&& work) {
-    return OnHost(m_runner, *m_host, std::forward<Work>(work));
+    return OnHost(m_host, std::forward<Work>(work));
   }
   DebuggerView ReadView(const DebuggerViewRequest& request);
   bool HasMachine();
@@ -221,7 +220,6 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void ViewClearNavigation();
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   std::unique_ptr<WinCapture> m_capture;
   wxWindow* m_mainWin;
   wxMenu* m_navigationMenu = nullptr;

@@ -20,8 +20,8 @@
 #include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
-#include "main_win.h"
 #include "message_boxes.h"
+#include "tool_window_owner.h"
 
 namespace {
 
@@ -296,8 +296,9 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
   if (menu != nullptr && menu == m_navigationMenu) {
     m_disassembly->FillNavigationMenu(menu);
   } else if (menu == m_menuView) {
-    auto* main = dynamic_cast<MainWin*>(m_mainWin);
-    CheckItem(debugger_id::kZ80Registers, main != nullptr && main->GetOpenToolWindows(ToolWindowId::DebuggerRegWin));
+    const ToolWindowOwner* owner = ToolWindowOwnerOf(m_mainWin);
+    CheckItem(debugger_id::kZ80Registers,
+              owner != nullptr && owner->GetToolWindow(ToolWindowId::DebuggerRegWin) != nullptr);
     EnableItem(debugger_id::kGoToSymbol,
                Job([](MachineHost& host) { return host.Debugger().GetSymbols().HasSymbols(); }));
     const Config& config = Config::Get();

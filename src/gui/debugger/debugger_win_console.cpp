@@ -13,7 +13,7 @@
 #include "debugger/console_logic.h"
 #include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
-#include "main_win.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 #include "widgets.h"
 
@@ -44,12 +44,12 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   bool ResolveInHex() override { return Config::Get().DebuggerResolveInHex; }
 
   bool CanShowMemory() override {
-    return Main() != nullptr && tool_windows::FindMemoryAddressShower() != nullptr;
+    return Owner() != nullptr && tool_windows::FindMemoryAddressShower() != nullptr;
   }
 
   bool ShowMemory(int tab, const std::string& address, bool follow, const std::string& name) override {
-    MainWin* main = Main();
-    return main != nullptr && main->OpenMemory(tab, address, follow, name);
+    ToolWindowOwner* owner = Owner();
+    return owner != nullptr && owner->OpenMemory(tab, address, follow, name);
   }
 
   bool AssembleLine(const std::string& statement, std::string& message, bool write) override {
@@ -66,8 +66,8 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   }
 
   bool AddWatch(const std::string& expression) override {
-    MainWin* main = Main();
-    return main != nullptr && main->AddWatch(expression);
+    ToolWindowOwner* owner = Owner();
+    return owner != nullptr && owner->AddWatch(expression);
   }
 
   bool FormatWatch(const std::string& watch, std::string& text) override {
@@ -78,7 +78,7 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   }
 
  private:
-  MainWin* Main() const { return dynamic_cast<MainWin*>(m_win.m_mainWin); }
+  ToolWindowOwner* Owner() const { return ToolWindowOwnerOf(m_win.m_mainWin); }
 
   DebuggerWin& m_win;
 };

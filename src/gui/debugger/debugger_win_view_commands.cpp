@@ -22,7 +22,7 @@
 #include "debugger/select_symbol_dlg.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
-#include "memory/memory_dump_logic.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 
 void DebuggerWin::BindViewCommands() {
@@ -52,7 +52,7 @@ void DebuggerWin::BindViewCommands() {
 
 void DebuggerWin::OnSaveDisassembly(wxCommandEvent&) {
   std::unique_ptr<ScopedMachinePause> pause;
-  if (m_runner != nullptr) pause = std::make_unique<ScopedMachinePause>(*m_runner);
+  pause = std::make_unique<ScopedMachinePause>(*m_host);
   const std::vector<PageDescriptor> rows = m_disassembly->GetVisibleLocations();
   PageDescriptor start = GetViewCursor();
   PageDescriptor end = start;
@@ -124,15 +124,15 @@ void DebuggerWin::OnPeekDisassembly(wxCommandEvent& event) {
 }
 
 void DebuggerWin::OnZ80Registers(wxCommandEvent&) {
-  auto* main = dynamic_cast<MainWin*>(m_mainWin);
-  if (main == nullptr) return;
+  ToolWindowOwner* owner = ToolWindowOwnerOf(m_mainWin);
+  if (owner == nullptr) return;
   // An open window is raised at once; a closed one opens on the main
   // window's next idle time.
-  if (wxTopLevelWindow* open = main->GetToolWindow(ToolWindowId::DebuggerRegWin)) {
+  if (wxTopLevelWindow* open = owner->GetToolWindow(ToolWindowId::DebuggerRegWin)) {
     open->Raise();
     return;
   }
-  main->RequestToolWindows(tool_windows::Bit(ToolWindowId::DebuggerRegWin));
+  owner->RequestToolWindows(tool_windows::Bit(ToolWindowId::DebuggerRegWin));
 }
 
 void DebuggerWin::OnGoToAddress(wxCommandEvent&) {
@@ -175,7 +175,7 @@ void DebuggerWin::OnClearSingleStepTimes(wxCommandEvent&) {
 
 void DebuggerWin::OnStackActivated(wxListEvent& event) {
   const PageDescriptor where =
-      memory_dump::UnpackLocation(static_cast<uint32_t>(m_stackList->GetItemData(event.GetIndex())));
+      PageDescriptor::FromPacked(static_cast<uint32_t>(m_stackList->GetItemData(event.GetIndex())));
   ViewGoTo(where, true, false);
   m_disassembly->SetFocus();
 }

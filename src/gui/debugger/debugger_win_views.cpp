@@ -11,7 +11,6 @@
 #include "core/host/machine_host.h"
 #include "debugger/debugger_log.h"
 #include "debugger/debugger_win.h"
-#include "memory/memory_dump_logic.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ void DebuggerWin::ShowStack(const DebuggerView& view) {
     item.SetId(static_cast<long>(row));
     item.SetText(wxString::FromUTF8(entry.text));
     const long index = m_stackList->InsertItem(item);
-    m_stackList->SetItemPtrData(index, static_cast<wxUIntPtr>(memory_dump::PackLocation(entry.where)));
+    m_stackList->SetItemPtrData(index, static_cast<wxUIntPtr>(entry.where.Packed()));
     if (entry.atSp) m_stackList->SetItemTextColour(index, wxColour(0, 0, 255));
   }
 }

@@ -16,6 +16,7 @@
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
+#include "host_access.h"
 
 namespace disasm_view {
 
@@ -60,17 +61,6 @@ bool HasListing(const SymbolCollection& symbols, uint8_t slot) {
 void LogNavigationLine(const std::string& text) { VelvyLog::Get().Log(0, "[DBGD] " + text); }
 
 }  // namespace
-
-uint32_t Pack(const PageDescriptor& where) {
-  return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
-         (static_cast<uint32_t>(where.rom) << 24);
-}
-
-PageDescriptor Unpack(uint32_t packed) {
-  return PageDescriptor{static_cast<uint16_t>(packed & 0xFFFF),
-                        static_cast<RAMPage>((packed >> 16) & 0xFF),
-                        static_cast<ROMType>((packed >> 24) & 0xFF)};
-}
 
 bool IsHistoryWorthy(const PageDescriptor& from, const PageDescriptor& to) {
   if (!SamePages(from, to)) return true;
@@ -169,21 +159,21 @@ RowGeometry ComputeRowGeometry(int charWidth) {
 
 // ---- The model ------------------------------------------------------------------------
 
-DisassemblyModel::DisassemblyModel(MachineHost& host, Display* display, uint32_t packedStart)
-    : m_host(host), m_display(display), m_disassembler(host, DisassemblyOptions::Of(Config::Get())) {
-  m_top = m_cursor = Unpack(packedStart);
+// The wrapper reads the machine through the host it is made with, so the
+// model uses it only within the calls that hand it the host's token.
+DisassemblyModel::DisassemblyModel(HostAccess& access, Display* display, uint32_t packedStart)
+    : m_display(display), m_disassembler(access.Host(), DisassemblyOptions::Of(Config::Get())) {
+  m_top = m_cursor = PageDescriptor::FromPacked(packedStart);
 }
 
 DisassemblyModel::~DisassemblyModel() = default;
 
-Machine* DisassemblyModel::GetMachine() const { return m_host.GetMachine(); }
-
-bool DisassemblyModel::ShowsSymbols() const {
-  return Config::Get().DebuggerShowSymbols && m_host.Debugger().GetSymbols().HasSymbols();
+bool DisassemblyModel::ShowsSymbols(HostAccess& access) const {
+  return Config::Get().DebuggerShowSymbols && access->Debugger().GetSymbols().HasSymbols();
 }
 
-PageDescriptor DisassemblyModel::Normalise(PageDescriptor where) const {
-  const Machine* machine = GetMachine();
+PageDescriptor DisassemblyModel::Normalise(HostAccess& access, PageDescriptor where) const {
+  const Machine* machine = access->GetMachine();
   if (!machine) return where;
   where.rom = static_cast<ROMType>(m_romSelection);
   where.ramPage = static_cast<RAMPage>(m_ramSelection);
@@ -191,8 +181,7 @@ PageDescriptor DisassemblyModel::Normalise(PageDescriptor where) const {
   return where;
 }
 
-int DisassemblyModel::Decode(DisassemblerWrapper& wrapper, const PageDescriptor& where,
-                             bool text) const {
+int DisassemblyModel::Decode(DisassemblerWrapper& wrapper, const PageDescriptor& where, bool text) {
   wrapper.SetPage(where);
   KorridanContext& context = wrapper.GetContext();
   const uint32_t saved = context.flags;
@@ -211,8 +200,8 @@ void DisassemblyModel::RepaintNow() {
   if (m_display) m_display->Repaint();
 }
 
-void DisassemblyModel::NotifyLine(const PageDescriptor& where) {
-  m_host.NotifyObservers(ObserverEvent::DisassemblyLineChanged, static_cast<int32_t>(Pack(where)));
+void DisassemblyModel::NotifyLine(HostAccess& access, const PageDescriptor& where) {
+  access->NotifyObservers(ObserverEvent::DisassemblyLineChanged, static_cast<int32_t>(where.Packed()));
 }
 
 void DisassemblyModel::ShowLocation(const PageDescriptor& where) {
@@ -223,13 +212,13 @@ void DisassemblyModel::ShowLocation(const PageDescriptor& where) {
   RepaintNow();
 }
 
-bool DisassemblyModel::FindOnScreen(const PageDescriptor& where) {
+bool DisassemblyModel::FindOnScreen(HostAccess& access, const PageDescriptor& where) {
   if (std::find(m_rows.begin(), m_rows.end(), where) == m_rows.end()) return false;
   int y = 0;
   for (const PageDescriptor& row : m_rows) {
     if (!IsEmpty(row)) {
       if (row.address == where.address) {
-        SetCaretRow(y);
+        SetCaretRow(access, y);
         return true;
       }
       if (row.address > where.address) return false;
@@ -239,17 +228,18 @@ bool DisassemblyModel::FindOnScreen(const PageDescriptor& where) {
   return false;
 }
 
-void DisassemblyModel::GoToAddress(const PageDescriptor& target, bool record, bool keepSelection) {
+void DisassemblyModel::GoToAddress(HostAccess& access, const PageDescriptor& target, bool record,
+                                   bool keepSelection) {
   PageDescriptor t = target;
   if (!keepSelection) {
     m_romSelection = static_cast<uint8_t>(t.rom);
     m_ramSelection = static_cast<uint8_t>(t.ramPage);
-    t = Normalise(t);
+    t = Normalise(access, t);
     m_romSelection = static_cast<uint8_t>(t.rom);
     m_ramSelection = static_cast<uint8_t>(t.ramPage);
   }
-  if (record && IsHistoryWorthy(m_cursor, t)) PushHistory(m_cursor, t);
-  if (!FindOnScreen(target)) {
+  if (record && IsHistoryWorthy(m_cursor, t)) PushHistory(access, m_cursor, t);
+  if (!FindOnScreen(access, target)) {
     if (!m_rows.empty() && SamePages(m_top, target)) {
       m_top.address = static_cast<uint16_t>(target.address - m_rows.size() / 2);
     } else {
@@ -261,7 +251,7 @@ void DisassemblyModel::GoToAddress(const PageDescriptor& target, bool record, bo
   RepaintNow();
 }
 
-void DisassemblyModel::SelectPage(bool rom, uint8_t value) {
+void DisassemblyModel::SelectPage(HostAccess& access, bool rom, uint8_t value) {
   uint8_t& selection = rom ? m_romSelection : m_ramSelection;
   if (value == selection) return;
   PageDescriptor l = m_top;
@@ -271,7 +261,7 @@ void DisassemblyModel::SelectPage(bool rom, uint8_t value) {
     l.ramPage = static_cast<RAMPage>(value);
   }
   selection = value;
-  if (!FindOnScreen(l)) {
+  if (!FindOnScreen(access, l)) {
     const uint8_t current =
         rom ? static_cast<uint8_t>(m_top.rom) : static_cast<uint8_t>(m_top.ramPage);
     if (!m_rows.empty() && current == value) {
@@ -285,15 +275,15 @@ void DisassemblyModel::SelectPage(bool rom, uint8_t value) {
   RepaintNow();
 }
 
-void DisassemblyModel::SelectRom(uint8_t rom) { SelectPage(true, rom); }
-void DisassemblyModel::SelectRamPage(uint8_t page) { SelectPage(false, page); }
+void DisassemblyModel::SelectRom(HostAccess& access, uint8_t rom) { SelectPage(access, true, rom); }
+void DisassemblyModel::SelectRamPage(HostAccess& access, uint8_t page) { SelectPage(access, false, page); }
 
 void DisassemblyModel::MoveCaret(int y) {
   m_caretY = y;
   if (m_display) m_display->MoveCaret(y);
 }
 
-void DisassemblyModel::SetCaretRow(int y) {
+void DisassemblyModel::SetCaretRow(HostAccess& access, int y) {
   MoveCaret(y);
   const std::size_t index = static_cast<std::size_t>(std::max(0, y) / m_lineHeight);
   PageDescriptor found = m_top;
@@ -307,7 +297,7 @@ void DisassemblyModel::SetCaretRow(int y) {
   }
   if (found == m_cursor) return;
   m_cursor = found;
-  NotifyLine(m_cursor);
+  NotifyLine(access, m_cursor);
 }
 
 bool DisassemblyModel::GetCaretLocation(PageDescriptor& out) const {
@@ -322,9 +312,9 @@ bool DisassemblyModel::GetCaretLocation(PageDescriptor& out) const {
   return false;
 }
 
-void DisassemblyModel::ScrollUpOneRow() {
-  Machine* machine = GetMachine();
-  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
+void DisassemblyModel::ScrollUpOneRow(HostAccess& access) {
+  Machine* machine = access->GetMachine();
+  SymbolCollection& symbols = access->Debugger().GetSymbols();
 
   // Listing probe: the listing lines of the ROM last mapped, else the
   // program's. Before the first paint, and after a step whose paint has not
@@ -360,12 +350,12 @@ void DisassemblyModel::ScrollUpOneRow() {
     fits = static_cast<uint16_t>(candidate.address + length) == m_top.address;
   }
   m_top = m_cursor = candidate;
-  if (machine) m_cursor = Normalise(m_cursor);
+  if (machine) m_cursor = Normalise(access, m_cursor);
 }
 
-void DisassemblyModel::ScrollRows(int n) {
+void DisassemblyModel::ScrollRows(HostAccess& access, int n) {
   if (n < 0) {
-    for (int i = 0; i < -n; ++i) ScrollUpOneRow();
+    for (int i = 0; i < -n; ++i) ScrollUpOneRow(access);
     RepaintNow();
   } else if (n > 0) {
     for (int i = 0; i < n; ++i) {
@@ -395,7 +385,7 @@ const Breakpoint* DisassemblyModel::FindMarkerBreakpoint(const Machine& machine,
   return nullptr;
 }
 
-int DisassemblyModel::SubstituteSymbol(SymbolCollection& symbols, std::string& text,
+int DisassemblyModel::SubstituteSymbol(HostAccess& access, SymbolCollection& symbols, std::string& text,
                                        int& length) const {
   std::size_t start = 0;
   std::size_t size = 0;
@@ -419,7 +409,7 @@ int DisassemblyModel::SubstituteSymbol(SymbolCollection& symbols, std::string& t
                          suffix ? 16 : 10, value)) {
     return -1;
   }
-  const PageDescriptor where = Normalise(PageDescriptor{static_cast<uint16_t>(value)});
+  const PageDescriptor where = Normalise(access, PageDescriptor{static_cast<uint16_t>(value)});
   std::string name;
   if (!symbols.FindSymbol(where, name)) return -1;
   text.replace(start, size, name);
@@ -427,7 +417,7 @@ int DisassemblyModel::SubstituteSymbol(SymbolCollection& symbols, std::string& t
   return static_cast<int>(start);
 }
 
-bool DisassemblyModel::Paint(RowSink* sink) {
+bool DisassemblyModel::Paint(HostAccess& access, RowSink* sink) {
   m_rows.clear();
   m_firstRowLength = 0;
   m_firstRowAddress = 0;
@@ -437,18 +427,18 @@ bool DisassemblyModel::Paint(RowSink* sink) {
   m_resolveInHex = config.DebuggerResolveInHex;
   m_disassembler.ApplyOptions(DisassemblyOptions::Of(config));
 
-  Machine* machine = GetMachine();
+  Machine* machine = access->GetMachine();
   if (!machine) {
     // Without a machine the view stays empty and nothing is read.
     if (m_display) m_display->HideCaret();
     return false;
   }
-  const bool paused = m_host.GetExecutionState() == ExecutionState::Paused;
-  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
-  const bool showSymbols = ShowsSymbols();
-  const std::map<uint32_t, uint32_t>& stepTimes = m_host.Debugger().GetStepTimes();
+  const bool paused = access->GetExecutionState() == ExecutionState::Paused;
+  SymbolCollection& symbols = access->Debugger().GetSymbols();
+  const bool showSymbols = ShowsSymbols(access);
+  const std::map<uint32_t, uint32_t>& stepTimes = access->Debugger().GetStepTimes();
 
-  if (!IsEmpty(m_target)) m_target = Normalise(m_target);
+  if (!IsEmpty(m_target)) m_target = Normalise(access, m_target);
   PageDescriptor r = m_top;
   enum class Next { instruction, blank, labelDone } next = Next::instruction;
   bool placed = false;
@@ -458,7 +448,7 @@ bool DisassemblyModel::Paint(RowSink* sink) {
   DisassemblyRow row;
 
   for (int y = 0; y < m_clientHeight; y += m_lineHeight) {
-    r = Normalise(r);
+    r = Normalise(access, r);
     if (m_caretRequestY >= 0 && y >= m_caretRequestY) {
       MoveCaret(y);
       placed = true;
@@ -515,7 +505,7 @@ bool DisassemblyModel::Paint(RowSink* sink) {
     row.opcodeText = config.DebuggerShowOpcodes ? context.hexText : std::string();
     FormatPageDescriptor(row.addressText, r, config.DebuggerShowFullAddress);
     uint32_t time = 0;
-    if (auto it = stepTimes.find(Pack(r)); it != stepTimes.end()) time = it->second;
+    if (auto it = stepTimes.find(r.Packed()); it != stepTimes.end()) time = it->second;
     row.timeText.clear();
     row.comment = context.commentText;
     if (time != 0) {
@@ -534,7 +524,7 @@ bool DisassemblyModel::Paint(RowSink* sink) {
     } else {
       row.text = context.instructionText;
       if (showSymbols) {
-        row.linkStart = SubstituteSymbol(symbols, row.text, row.linkLength);
+        row.linkStart = SubstituteSymbol(access, symbols, row.text, row.linkLength);
       }
     }
     if (row.pcRow && m_pcRow < 0) m_pcRow = static_cast<int>(m_rows.size());
@@ -547,12 +537,12 @@ bool DisassemblyModel::Paint(RowSink* sink) {
     if (config.DebuggerBlankLineAfterBranch && branch) next = Next::blank;
   }
   if (!placed && m_display) m_display->HideCaret();
-  EndPaint(placed);
+  EndPaint(access, placed);
   return placed;
 }
 
-void DisassemblyModel::EndPaint(bool caretPlaced) {
-  if (m_host.GetExecutionState() != ExecutionState::Paused) {
+void DisassemblyModel::EndPaint(HostAccess& access, bool caretPlaced) {
+  if (access->GetExecutionState() != ExecutionState::Paused) {
     m_target = kEmptyLocation;
     return;
   }
@@ -573,7 +563,7 @@ void DisassemblyModel::EndPaint(bool caretPlaced) {
     m_layoutChanged = false;
     // The caret's row where it shows (a page down keeps it on its screen
     // row, now another location), else the new top.
-    NotifyLine(caretPlaced ? m_cursor : m_top);
+    NotifyLine(access, caretPlaced ? m_cursor : m_top);
     if (caretPlaced && m_display) m_display->SetScrollPosition(m_cursor.address);
   }
 }
@@ -593,15 +583,15 @@ void DisassemblyModel::BringCursorIntoView() {
   RepaintNow();
 }
 
-void DisassemblyModel::KeyHome() {
+void DisassemblyModel::KeyHome(HostAccess& access) {
   if (!IsCursorInView()) {
     BringCursorIntoView();
     return;
   }
-  SetCaretRow(0);
+  SetCaretRow(access, 0);
 }
 
-void DisassemblyModel::KeyEnd() {
+void DisassemblyModel::KeyEnd(HostAccess& access) {
   if (!IsCursorInView()) {
     BringCursorIntoView();
     return;
@@ -616,7 +606,7 @@ void DisassemblyModel::KeyEnd() {
   for (const PageDescriptor& row : m_rows) {
     if (!IsEmpty(row)) {
       if (row.address == a) {
-        SetCaretRow(y);
+        SetCaretRow(access, y);
         return;
       }
       if (row.address > a) return;
@@ -633,7 +623,7 @@ bool DisassemblyModel::HoldsAnotherInstruction(std::size_t index) const {
   return index < m_rows.size() && !IsEmpty(m_rows[index]) && m_rows[index] != m_cursor;
 }
 
-void DisassemblyModel::KeyUp() {
+void DisassemblyModel::KeyUp(HostAccess& access) {
   if (!IsCursorInView()) {
     BringCursorIntoView();
     return;
@@ -641,16 +631,16 @@ void DisassemblyModel::KeyUp() {
   for (int y = m_caretY - m_lineHeight; y >= 0; y -= m_lineHeight) {
     const std::size_t index = static_cast<std::size_t>(y / m_lineHeight);
     if (index >= m_rows.size() || HoldsAnotherInstruction(index)) {
-      SetCaretRow(y);
+      SetCaretRow(access, y);
       return;
     }
   }
-  ScrollUpOneRow();
+  ScrollUpOneRow(access);
   m_layoutChanged = true;
   RepaintNow();
 }
 
-void DisassemblyModel::KeyDown() {
+void DisassemblyModel::KeyDown(HostAccess& access) {
   if (!IsCursorInView()) {
     BringCursorIntoView();
     return;
@@ -658,13 +648,13 @@ void DisassemblyModel::KeyDown() {
   for (int y = m_caretY + m_lineHeight; y + m_lineHeight < m_clientHeight; y += m_lineHeight) {
     const std::size_t index = static_cast<std::size_t>(y / m_lineHeight);
     if (index >= m_rows.size()) {
-      SetCaretRow(y);
+      SetCaretRow(access, y);
       return;
     }
     if (HoldsAnotherInstruction(index)) {
       // A label's row: the caret goes to its instruction's row below it.
       const bool label = index + 1 < m_rows.size() && m_rows[index + 1] == m_rows[index];
-      SetCaretRow(label ? y + m_lineHeight : y);
+      SetCaretRow(access, label ? y + m_lineHeight : y);
       return;
     }
   }
@@ -697,10 +687,10 @@ void DisassemblyModel::KeyPageDown() {
   RepaintNow();
 }
 
-void DisassemblyModel::OnScroll(Scroll kind, int position) {
+void DisassemblyModel::OnScroll(HostAccess& access, Scroll kind, int position) {
   uint16_t& address = m_top.address;
   switch (kind) {
-    case Scroll::lineUp: ScrollUpOneRow(); break;
+    case Scroll::lineUp: ScrollUpOneRow(access); break;
     case Scroll::lineDown:
       address = static_cast<uint16_t>(address + m_firstRowLength);
       m_firstRowLength = 0;
@@ -722,31 +712,31 @@ void DisassemblyModel::OnScroll(Scroll kind, int position) {
   RepaintNow();
 }
 
-void DisassemblyModel::ClickRow(int y) {
+void DisassemblyModel::ClickRow(HostAccess& access, int y) {
   const PageDescriptor before = m_cursor;
-  SetCaretRow(y - y % m_lineHeight);
-  if (IsHistoryWorthy(before, m_cursor)) PushHistory(before, m_cursor);
+  SetCaretRow(access, y - y % m_lineHeight);
+  if (IsHistoryWorthy(before, m_cursor)) PushHistory(access, before, m_cursor);
 }
 
 // ---- Row commands ------------------------------------------------------------------
 
-DisassemblyModel::NextInstruction DisassemblyModel::SetNextInstruction() {
+DisassemblyModel::NextInstruction DisassemblyModel::SetNextInstruction(HostAccess& access) {
   PageDescriptor t;
   if (!GetCaretLocation(t)) return NextInstruction::none;
-  Machine* machine = GetMachine();
+  Machine* machine = access->GetMachine();
   if (!machine) return NextInstruction::none;
   const uint16_t pc = machine->GetZ80().PC;
   const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
   const PageDescriptor p{pc, machine->Memory().GetSlotRAMPage(slot), machine->Memory().GetSlotROMPage(slot)};
   if (machine->CompareAddressPages(p, t)) return NextInstruction::otherPage;
   machine->GetZ80().PC = t.address;
-  m_host.NotifyObservers(ObserverEvent::MachineStateChanged, 0);
+  access->NotifyObservers(ObserverEvent::MachineStateChanged, 0);
   RepaintNow();
   return NextInstruction::set;
 }
 
-const Breakpoint* DisassemblyModel::FindMatchingBreakpoint(const PageDescriptor& where) const {
-  const Machine* machine = GetMachine();
+const Breakpoint* DisassemblyModel::FindMatchingBreakpoint(HostAccess& access, const PageDescriptor& where) const {
+  const Machine* machine = access->GetMachine();
   if (!machine) return nullptr;
   for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
     if (!(b.type & MachineBreakpoints::bp_opcode_read) || b.address != where.address) continue;
@@ -756,12 +746,12 @@ const Breakpoint* DisassemblyModel::FindMatchingBreakpoint(const PageDescriptor&
   return nullptr;
 }
 
-void DisassemblyModel::ToggleBreakpoint() {
+void DisassemblyModel::ToggleBreakpoint(HostAccess& access) {
   PageDescriptor l;
   if (!GetCaretLocation(l)) return;
-  Machine* machine = GetMachine();
+  Machine* machine = access->GetMachine();
   if (!machine) return;
-  const Breakpoint* match = FindMatchingBreakpoint(l);
+  const Breakpoint* match = FindMatchingBreakpoint(access, l);
   if (!match) {
     Breakpoint b;
     b.address = l.address;
@@ -775,14 +765,14 @@ void DisassemblyModel::ToggleBreakpoint() {
   machine->Breakpoints().UpdateBreakpointMask();
 }
 
-void DisassemblyModel::SetBranchBreakpoint(bool taken) {
+void DisassemblyModel::SetBranchBreakpoint(HostAccess& access, bool taken) {
   PageDescriptor l;
   if (!GetCaretLocation(l)) return;
-  Machine* machine = GetMachine();
+  Machine* machine = access->GetMachine();
   if (!machine) return;
-  const std::string condition = m_host.Debugger().GetBranchCondition(l, taken);
+  const std::string condition = access->Debugger().GetBranchCondition(l, taken);
   if (condition.empty()) return;
-  if (const Breakpoint* match = FindMatchingBreakpoint(l)) {
+  if (const Breakpoint* match = FindMatchingBreakpoint(access, l)) {
     Breakpoint copy = *match;
     copy.condition = condition;
     machine->Breakpoints().AmendBreakpoint(copy);
@@ -806,8 +796,8 @@ int32_t DisassemblyModel::GetNavigationState() const {
   return state;
 }
 
-void DisassemblyModel::NotifyNavigation() {
-  m_host.NotifyObservers(ObserverEvent::DisassemblyNavigation, GetNavigationState());
+void DisassemblyModel::NotifyNavigation(HostAccess& access) {
+  access->NotifyObservers(ObserverEvent::DisassemblyNavigation, GetNavigationState());
 }
 
 void DisassemblyModel::LogHistory() const {
@@ -821,7 +811,7 @@ void DisassemblyModel::LogHistory() const {
   LogNavigationLine("End Navigation Stack");
 }
 
-void DisassemblyModel::PushHistory(const PageDescriptor& from, const PageDescriptor& to) {
+void DisassemblyModel::PushHistory(HostAccess& access, const PageDescriptor& from, const PageDescriptor& to) {
   if (m_navHistory.empty()) {
     m_navHistory.push_back(from);
   } else {
@@ -833,33 +823,33 @@ void DisassemblyModel::PushHistory(const PageDescriptor& from, const PageDescrip
                        m_navHistory.begin() + static_cast<std::ptrdiff_t>(m_navHistory.size() - kMaxHistory));
   }
   m_navIndex = m_navHistory.size();
-  NotifyNavigation();
+  NotifyNavigation(access);
   LogHistory();
 }
 
-void DisassemblyModel::NavigateBack() {
+void DisassemblyModel::NavigateBack(HostAccess& access) {
   if (m_navIndex < 2) return;
-  GoToAddress(m_navHistory[m_navIndex - 2], false, false);
+  GoToAddress(access, m_navHistory[m_navIndex - 2], false, false);
   --m_navIndex;
-  NotifyNavigation();
+  NotifyNavigation(access);
   LogHistory();
 }
 
-void DisassemblyModel::NavigateForward() {
+void DisassemblyModel::NavigateForward(HostAccess& access) {
   if (m_navIndex >= m_navHistory.size()) return;
   ++m_navIndex;
-  GoToAddress(m_navHistory[m_navIndex - 1], false, false);
-  NotifyNavigation();
+  GoToAddress(access, m_navHistory[m_navIndex - 1], false, false);
+  NotifyNavigation(access);
   LogHistory();
 }
 
-void DisassemblyModel::NavigateToEntry(int menuId) {
+void DisassemblyModel::NavigateToEntry(HostAccess& access, int menuId) {
   const int count = static_cast<int>(m_navHistory.size());
   const int position = count - (menuId - kFirstHistoryMenuId);
   if (menuId < kFirstHistoryMenuId || position < 1 || position > count) return;
-  GoToAddress(m_navHistory[static_cast<std::size_t>(position - 1)], false, false);
+  GoToAddress(access, m_navHistory[static_cast<std::size_t>(position - 1)], false, false);
   m_navIndex = static_cast<std::size_t>(position);
-  NotifyNavigation();
+  NotifyNavigation(access);
   LogHistory();
 }
 
@@ -868,9 +858,9 @@ void DisassemblyModel::ClearNavigation() {
   m_navIndex = 0;
 }
 
-std::vector<DisassemblyModel::HistoryItem> DisassemblyModel::GetHistoryMenuItems() {
+std::vector<DisassemblyModel::HistoryItem> DisassemblyModel::GetHistoryMenuItems(HostAccess& access) {
   std::vector<HistoryItem> items;
-  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
+  SymbolCollection& symbols = access->Debugger().GetSymbols();
   const bool full = Config::Get().DebuggerShowFullAddress;
   int id = kFirstHistoryMenuId;
   for (std::size_t position = m_navHistory.size(); position >= 1; --position, ++id) {
@@ -903,14 +893,14 @@ std::vector<PageDescriptor> DisassemblyModel::GetVisibleLocations() const {
   return out;
 }
 
-std::string DisassemblyModel::GetVisibleText() const {
+std::string DisassemblyModel::GetVisibleText(HostAccess& access) const {
   std::string out;
-  if (!GetMachine()) return out;
+  if (!access->GetMachine()) return out;
   const Config& config = Config::Get();
-  DisassemblerWrapper wrapper(m_host, DisassemblyOptions::Of(config));
+  DisassemblerWrapper wrapper(access.Host(), DisassemblyOptions::Of(config));
   const KorridanContext& context = wrapper.GetContext();
-  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
-  const std::map<uint32_t, uint32_t>& stepTimes = m_host.Debugger().GetStepTimes();
+  SymbolCollection& symbols = access->Debugger().GetSymbols();
+  const std::map<uint32_t, uint32_t>& stepTimes = access->Debugger().GetStepTimes();
   const PageDescriptor* previous = nullptr;
   std::string line;
   for (const PageDescriptor& row : m_rows) {
@@ -937,7 +927,7 @@ std::string DisassemblyModel::GetVisibleText() const {
       line += context.commentText;
     }
     if (config.DebuggerShowSingleStepTimes) {
-      if (auto it = stepTimes.find(Pack(row)); it != stepTimes.end() && it->second != 0) {
+      if (auto it = stepTimes.find(row.Packed()); it != stepTimes.end() && it->second != 0) {
         if (useListing || context.commentText[0] == '\0') line += "  ;";
         line += " (" + std::to_string(it->second) + " ts)";
       }
@@ -948,22 +938,22 @@ std::string DisassemblyModel::GetVisibleText() const {
   return out;
 }
 
-bool DisassemblyModel::BuildPeekText(const std::string& linkText, std::string& out) {
-  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
+bool DisassemblyModel::BuildPeekText(HostAccess& access, const std::string& linkText, std::string& out) {
+  SymbolCollection& symbols = access->Debugger().GetSymbols();
   uint16_t a = 0;
   if (!ResolveLinkText(&symbols, linkText, a)) return false;
-  if (!GetMachine()) return false;
+  if (!access->GetMachine()) return false;
   m_resolveInHex = Config::Get().DebuggerResolveInHex;
-  const bool substitute = ShowsSymbols();
+  const bool substitute = ShowsSymbols(access);
   const KorridanContext& context = m_disassembler.GetContext();
   out.clear();
   for (int i = 0; i < 6; ++i) {
-    const PageDescriptor where = Normalise(PageDescriptor{a});
+    const PageDescriptor where = Normalise(access, PageDescriptor{a});
     const int length = Decode(m_disassembler, where, true);
     std::string text = context.instructionText;
     if (substitute) {
       int ignored = 0;
-      SubstituteSymbol(symbols, text, ignored);
+      SubstituteSymbol(access, symbols, text, ignored);
     }
     if (i > 0) out += "\n";
     out += FormatAddress(a) + "  " + text + context.commentText;

@@ -7,12 +7,13 @@
 // and the scroll bar's moves, the commands on the caret's row and the
 // navigation history of jumps.
 //
-// The model reads the host's machine, symbols and breakpoints directly: the
-// caller holds the host (a HostGuard in the windowed program) around every
-// call. What is seen on the screen goes through a Display, which the wx
-// control implements: it moves the caret, repaints and sets the scroll bar.
-// Rows are handed to a RowSink while they are produced, so a paint draws
-// each row as the model decides it.
+// The model reads the host's machine, symbols and breakpoints directly, so
+// every call that touches the host takes the host's token (HostAccess): it
+// runs on the host's thread (the view's jobs) and is handed the host there;
+// the model keeps no way to it of its own. What is seen on the screen goes
+// through a Display, which the wx control implements: it moves the caret,
+// repaints and sets the scroll bar. Rows are handed to a RowSink while they
+// are produced, so a paint draws each row as the model decides it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "core/devtools/disassembler_wrapper.h"
 #include "core/foundations/page_descriptor.h"
 
+class HostAccess;
 class MachineHost;
 class Machine;
 class SymbolCollection;
@@ -33,10 +35,6 @@ namespace disasm_view {
 // address 0, RAM page 0 and ROM 0, which no location of real memory is.
 inline constexpr PageDescriptor kEmptyLocation{0, RAMPage::page_0, ROMType::zx_48k};
 inline bool IsEmpty(const PageDescriptor& where) { return where == kEmptyLocation; }
-
-// The packed form: address | RAM page << 16 | ROM << 24.
-uint32_t Pack(const PageDescriptor& where);
-PageDescriptor Unpack(uint32_t packed);
 
 // The history keeps at most this many locations.
 inline constexpr std::size_t kMaxHistory = 16;
@@ -118,9 +116,9 @@ RowGeometry ComputeRowGeometry(int charWidth);
 
 class DisassemblyModel {
  public:
-  // A missing display (tests) is allowed: nothing is shown then. Made and
-  // called on the host's thread (the view's jobs), like the host it keeps.
-  DisassemblyModel(MachineHost& host, Display* display, uint32_t packedStart);
+  // A missing display (tests) is allowed: nothing is shown then. Made on the
+  // host's thread (a job of the view).
+  DisassemblyModel(HostAccess& access, Display* display, uint32_t packedStart);
   ~DisassemblyModel();
   DisassemblyModel(const DisassemblyModel&) = delete;
   DisassemblyModel& operator=(const DisassemblyModel&) = delete;
@@ -134,14 +132,14 @@ class DisassemblyModel {
   // ---- Locations ---------------------------------------------------------------
   // The location with the view's page selection, as the machine maps it
   // (unchanged without a machine).
-  PageDescriptor Normalise(PageDescriptor where) const;
+  PageDescriptor Normalise(HostAccess& access, PageDescriptor where) const;
   // Show location: top and target at it, selections as mapped.
   void ShowLocation(const PageDescriptor& where);
-  void GoToAddress(const PageDescriptor& target, bool record, bool keepSelection);
-  void SelectRom(uint8_t rom);
-  void SelectRamPage(uint8_t page);
+  void GoToAddress(HostAccess& access, const PageDescriptor& target, bool record, bool keepSelection);
+  void SelectRom(HostAccess& access, uint8_t rom);
+  void SelectRamPage(HostAccess& access, uint8_t page);
   // Puts the caret on the row at y; a new cursor is announced.
-  void SetCaretRow(int y);
+  void SetCaretRow(HostAccess& access, int y);
   // The caret moves without any announcement.
   void MoveCaret(int y);
   // The location of the caret's row or of the nearest instruction row
@@ -149,45 +147,45 @@ class DisassemblyModel {
   bool GetCaretLocation(PageDescriptor& out) const;
   // The backward step: the instruction that precedes the top row becomes
   // the top and the cursor.
-  void ScrollUpOneRow();
+  void ScrollUpOneRow(HostAccess& access);
   // n rows down (n > 0) or up (n < 0); then repaint.
-  void ScrollRows(int n);
+  void ScrollRows(HostAccess& access, int n);
 
   // ---- A paint -----------------------------------------------------------------
   // Produces the rows (handing each to the sink, which may be null) and
-  // ends the paint; the host is held by the caller. Returns whether the
-  // caret was placed.
-  bool Paint(RowSink* sink);
+  // ends the paint. Returns whether the caret was placed.
+  bool Paint(HostAccess& access, RowSink* sink);
 
   // ---- Keys and the scroll bar ---------------------------------------------------
   bool IsCursorInView() const;
   void BringCursorIntoView();
-  void KeyHome();
-  void KeyEnd();
-  void KeyUp();
-  void KeyDown();
+  void KeyHome(HostAccess& access);
+  void KeyEnd(HostAccess& access);
+  void KeyUp(HostAccess& access);
+  void KeyDown(HostAccess& access);
   void KeyPageUp();
   void KeyPageDown();
   enum class Scroll { lineUp, lineDown, pageUp, pageDown, top, bottom, thumb };
-  void OnScroll(Scroll kind, int position);
+  void OnScroll(HostAccess& access, Scroll kind, int position);
   // A click (or the caret part of a double click) at y: caret on that row
   // and a history entry when the move is far enough.
-  void ClickRow(int y);
+  void ClickRow(HostAccess& access, int y);
 
   // ---- Row commands ------------------------------------------------------------
   enum class NextInstruction { none, set, otherPage };
-  NextInstruction SetNextInstruction();
+  NextInstruction SetNextInstruction(HostAccess& access);
   // The first breakpoint of the machine's list with the op-code bit at the
-  // location (its pages, or any page); null when none.
-  const Breakpoint* FindMatchingBreakpoint(const PageDescriptor& where) const;
-  void ToggleBreakpoint();
-  void SetBranchBreakpoint(bool taken);
+  // location (its pages, or any page); null when none. The breakpoint is
+  // the host's: it is read within the same job.
+  const Breakpoint* FindMatchingBreakpoint(HostAccess& access, const PageDescriptor& where) const;
+  void ToggleBreakpoint(HostAccess& access);
+  void SetBranchBreakpoint(HostAccess& access, bool taken);
 
   // ---- Navigation history ----------------------------------------------------------
-  void PushHistory(const PageDescriptor& from, const PageDescriptor& to);
-  void NavigateBack();
-  void NavigateForward();
-  void NavigateToEntry(int menuId);
+  void PushHistory(HostAccess& access, const PageDescriptor& from, const PageDescriptor& to);
+  void NavigateBack(HostAccess& access);
+  void NavigateForward(HostAccess& access);
+  void NavigateToEntry(HostAccess& access, int menuId);
   void ClearNavigation();
   // 0 when empty, else bit 0: a previous entry, bit 1: a next entry.
   int32_t GetNavigationState() const;
@@ -197,14 +195,14 @@ class DisassemblyModel {
     bool checked = false;
   };
   // The history menu's items, newest first.
-  std::vector<HistoryItem> GetHistoryMenuItems();
+  std::vector<HistoryItem> GetHistoryMenuItems(HostAccess& access);
 
   // ---- Read-outs ---------------------------------------------------------------------
   std::vector<PageDescriptor> GetVisibleLocations() const;
-  std::string GetVisibleText() const;
+  std::string GetVisibleText(HostAccess& access) const;
   // The six lines of the peek tip for an operand link's text; false when
   // the text does not resolve.
-  bool BuildPeekText(const std::string& linkText, std::string& out);
+  bool BuildPeekText(HostAccess& access, const std::string& linkText, std::string& out);
   // Index in GetRows() of the PC row of the last paint; -1 when none.
   int GetPcRow() const { return m_pcRow; }
 
@@ -221,37 +219,36 @@ class DisassemblyModel {
   bool IsLayoutChanged() const { return m_layoutChanged; }
   uint16_t GetFirstRowLength() const { return m_firstRowLength; }
   uint16_t GetLastRowAddress() const { return m_lastRowAddress; }
-  MachineHost& Host() const { return m_host; }
 
   // Direct setters for the control and for tests.
   void SetTop(const PageDescriptor& top) { m_top = top; }
   void SetCaretRequest(int y) { m_caretRequestY = y; }
   void MarkLayoutChanged() { m_layoutChanged = true; }
 
-  // Decodes one instruction at a location: its length (1 on an error) and,
-  // when text is wanted, the texts in the wrapper.
-  int Decode(DisassemblerWrapper& wrapper, const PageDescriptor& where, bool text) const;
+  // Decodes one instruction at a location through a wrapper of the host (on
+  // its thread): its length (1 on an error) and, when text is wanted, the
+  // texts in the wrapper.
+  static int Decode(DisassemblerWrapper& wrapper, const PageDescriptor& where, bool text);
 
  private:
-  Machine* GetMachine() const;
-  bool ShowsSymbols() const;
+  // The helpers below run within the public calls, on the host's thread.
+  bool ShowsSymbols(HostAccess& access) const;
   // Whether the row of the last paint holds an instruction other than the
   // cursor's.
   bool HoldsAnotherInstruction(std::size_t index) const;
   // Row search: caret on the row of the location when it is on the screen.
-  bool FindOnScreen(const PageDescriptor& where);
-  void SelectPage(bool rom, uint8_t value);
-  void NotifyLine(const PageDescriptor& where);
-  void NotifyNavigation();
+  bool FindOnScreen(HostAccess& access, const PageDescriptor& where);
+  void SelectPage(HostAccess& access, bool rom, uint8_t value);
+  void NotifyLine(HostAccess& access, const PageDescriptor& where);
+  void NotifyNavigation(HostAccess& access);
   void LogHistory() const;
   void RepaintNow();
-  int SubstituteSymbol(SymbolCollection& symbols, std::string& text, int& length) const;
+  int SubstituteSymbol(HostAccess& access, SymbolCollection& symbols, std::string& text, int& length) const;
   bool IsPcRow(const Machine& machine, const PageDescriptor& where) const;
   const Breakpoint* FindMarkerBreakpoint(const Machine& machine,
                                          const PageDescriptor& where) const;
-  void EndPaint(bool caretPlaced);
+  void EndPaint(HostAccess& access, bool caretPlaced);
 
-  MachineHost& m_host;
   Display* m_display;
   mutable DisassemblerWrapper m_disassembler;
   bool m_resolveInHex = false;

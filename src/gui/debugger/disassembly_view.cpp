@@ -221,15 +221,15 @@ void wxDisassemblerWindow::Adapter::DrawRow(const DisassemblyRow& row) {
 
 // ---- Construction ------------------------------------------------------------------------
 
-wxDisassemblerWindow::wxDisassemblerWindow(wxWindow* owner, HostHandle host,
-                                           MachineRunThread* runner, uint32_t packedStart)
-    : m_host(host), m_runner(runner), m_adapter(std::make_unique<Adapter>(*this)) {
+wxDisassemblerWindow::wxDisassemblerWindow(wxWindow* owner, HostHandle host, uint32_t packedStart)
+    : m_host(host), m_adapter(std::make_unique<Adapter>(*this)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxVSCROLL,
          "panel");
-  // The model keeps the host for the view's jobs, which alone call it.
-  m_model = OnHost(runner, host, [this, packedStart](MachineHost& owned) {
-    return std::make_unique<DisassemblyModel>(owned, m_adapter.get(), packedStart);
+  // Made in a job, as its decoder reads the machine; the view's jobs alone
+  // call it afterwards, each handing it the host's token.
+  m_model = OnHost(m_host, [this, packedStart](HostAccess& access) {
+    return std::make_unique<DisassemblyModel>(access, m_adapter.get(), packedStart);
   });
 
   GetFixedWidthFont(m_font);
@@ -289,14 +289,14 @@ wxDisassemblerWindow::~wxDisassemblerWindow() {
   m_model.reset();
 }
 
-void wxDisassemblerWindow::WithHost(const std::function<void(MachineHost&)>& work, bool painting) {
+void wxDisassemblerWindow::WithHost(const std::function<void(HostAccess&)>& work, bool painting) {
   struct Flusher {
     Adapter& adapter;
     ~Flusher() { adapter.Flush(); }
   };
   m_adapter->BeginJob(painting);
   Flusher flusher{*m_adapter};
-  OnHost(m_runner, m_host, [&work](MachineHost& host) { work(host); });
+  OnHost(m_host, [&work](HostAccess& access) { work(access); });
 }
 
 // ---- IFindReplaceHost and positioning ---------------------------------------------------
@@ -304,20 +304,20 @@ void wxDisassemblerWindow::WithHost(const std::function<void(MachineHost&)>& wor
 PageDescriptor wxDisassemblerWindow::GetCursorAddress() { return m_model->GetCursor(); }
 
 void wxDisassemblerWindow::SetCursorAddress(const PageDescriptor& where) {
-  WithHost([&](MachineHost&) { m_model->ShowLocation(where); });
+  WithHost([&](HostAccess&) { m_model->ShowLocation(where); });
 }
 
 void wxDisassemblerWindow::GoToAddress(const PageDescriptor& target, bool record,
                                        bool keepSelection) {
-  WithHost([&](MachineHost&) { m_model->GoToAddress(target, record, keepSelection); });
+  WithHost([&](HostAccess& access) { m_model->GoToAddress(access, target, record, keepSelection); });
 }
 
 void wxDisassemblerWindow::SelectRom(uint8_t rom) {
-  WithHost([&](MachineHost&) { m_model->SelectRom(rom); });
+  WithHost([&](HostAccess& access) { m_model->SelectRom(access, rom); });
 }
 
 void wxDisassemblerWindow::SelectRamPage(uint8_t page) {
-  WithHost([&](MachineHost&) { m_model->SelectRamPage(page); });
+  WithHost([&](HostAccess& access) { m_model->SelectRamPage(access, page); });
 }
 
 bool wxDisassemblerWindow::GetCaretLocation(PageDescriptor& out) const {
@@ -325,29 +325,29 @@ bool wxDisassemblerWindow::GetCaretLocation(PageDescriptor& out) const {
 }
 
 void wxDisassemblerWindow::SetCaretRow(int y) {
-  WithHost([&](MachineHost&) { m_model->SetCaretRow(y); });
+  WithHost([&](HostAccess& access) { m_model->SetCaretRow(access, y); });
 }
 
 void wxDisassemblerWindow::MoveCaret(int y) { m_model->MoveCaret(y); }
 
 void wxDisassemblerWindow::ScrollUpOneRow() {
-  WithHost([&](MachineHost&) { m_model->ScrollUpOneRow(); });
+  WithHost([&](HostAccess& access) { m_model->ScrollUpOneRow(access); });
 }
 
 void wxDisassemblerWindow::ScrollRows(int n) {
-  WithHost([&](MachineHost&) { m_model->ScrollRows(n); });
+  WithHost([&](HostAccess& access) { m_model->ScrollRows(access, n); });
 }
 
 void wxDisassemblerWindow::NavigateBack() {
-  WithHost([&](MachineHost&) { m_model->NavigateBack(); });
+  WithHost([&](HostAccess& access) { m_model->NavigateBack(access); });
 }
 
 void wxDisassemblerWindow::NavigateForward() {
-  WithHost([&](MachineHost&) { m_model->NavigateForward(); });
+  WithHost([&](HostAccess& access) { m_model->NavigateForward(access); });
 }
 
 void wxDisassemblerWindow::NavigateToEntry(int menuId) {
-  WithHost([&](MachineHost&) { m_model->NavigateToEntry(menuId); });
+  WithHost([&](HostAccess& access) { m_model->NavigateToEntry(access, menuId); });
 }
 
 void wxDisassemblerWindow::ClearNavigation() { m_model->ClearNavigation(); }
@@ -356,7 +356,7 @@ void wxDisassemblerWindow::FillNavigationMenu(wxMenu* menu) {
   if (!menu) return;
   // The labels name the symbols and listing lines of the entries.
   std::vector<DisassemblyModel::HistoryItem> items;
-  WithHost([&](MachineHost&) { items = m_model->GetHistoryMenuItems(); });
+  WithHost([&](HostAccess& access) { items = m_model->GetHistoryMenuItems(access); });
   while (menu->GetMenuItemCount() > 0) {
     menu->Destroy(menu->FindItemByPosition(0));
   }
@@ -372,7 +372,7 @@ std::vector<PageDescriptor> wxDisassemblerWindow::GetVisibleLocations() const {
 
 std::string wxDisassemblerWindow::GetVisibleText() {
   std::string text;
-  WithHost([&](MachineHost&) { text = m_model->GetVisibleText(); });
+  WithHost([&](HostAccess& access) { text = m_model->GetVisibleText(access); });
   return text;
 }
 
@@ -419,10 +419,10 @@ void wxDisassemblerWindow::Draw(wxDC& dc, int width, int height) {
   std::vector<PaintedRow> rows;
   bool paused = false;
   WithHost(
-      [&](MachineHost& host) {
-        paused = host.GetExecutionState() == ExecutionState::Paused;
+      [&](HostAccess& access) {
+        paused = access->GetExecutionState() == ExecutionState::Paused;
         DisassemblyRowCollector collector(rows);
-        m_model->Paint(&collector);
+        m_model->Paint(access, &collector);
       },
       true);
   const Config& config = Config::Get();
@@ -511,7 +511,7 @@ void wxDisassemblerWindow::OnScroll(wxScrollWinEvent& event) {
     kind = DisassemblyModel::Scroll::bottom;
   }
   const int position = event.GetPosition();
-  WithHost([&](MachineHost&) { m_model->OnScroll(kind, position); });
+  WithHost([&](HostAccess& access) { m_model->OnScroll(access, kind, position); });
   event.Skip();
 }
 
@@ -542,17 +542,17 @@ void wxDisassemblerWindow::OnMouse(wxMouseEvent& event) {
       FollowLink(copy);
     } else {
       const int y = event.GetY();
-      WithHost([&](MachineHost&) { m_model->ClickRow(y); });
+      WithHost([&](HostAccess& access) { m_model->ClickRow(access, y); });
     }
   } else if (type == wxEVT_LEFT_DCLICK) {
     const int y = event.GetY();
-    WithHost([&](MachineHost&) {
-      m_model->ClickRow(y);
-      m_model->ToggleBreakpoint();
+    WithHost([&](HostAccess& access) {
+      m_model->ClickRow(access, y);
+      m_model->ToggleBreakpoint(access);
     });
   } else if (type == wxEVT_MOUSEWHEEL) {
     const int n = event.GetWheelRotation() / m_lineHeight;
-    WithHost([&](MachineHost&) { m_model->ScrollRows(-n); });
+    WithHost([&](HostAccess& access) { m_model->ScrollRows(access, -n); });
   }
   event.Skip();
 }
@@ -586,8 +586,8 @@ void wxDisassemblerWindow::UpdateHover() {
   const std::string linkText = link->text;
   std::string text;
   bool built = false;
-  WithHost([&](MachineHost& host) {
-    built = host.GetExecutionState() == ExecutionState::Paused && m_model->BuildPeekText(linkText, text);
+  WithHost([&](HostAccess& access) {
+    built = access->GetExecutionState() == ExecutionState::Paused && m_model->BuildPeekText(access, linkText, text);
   });
   if (!built) return;
   m_peekTip = new wxTipWindow(this, Utf8ToWxString(text), GetClientSize().x, &m_peekTip);
@@ -598,7 +598,9 @@ void wxDisassemblerWindow::FollowLink(const DisassemblyLink& link) {
   PageDescriptor t = m_model->GetTop();
   uint16_t address = 0;
   bool resolved = false;
-  WithHost([&](MachineHost& host) { resolved = disasm_view::ResolveLinkText(&host.Debugger().GetSymbols(), link.text, address); });
+  WithHost([&](HostAccess& access) {
+    resolved = disasm_view::ResolveLinkText(&access->Debugger().GetSymbols(), link.text, address);
+  });
   if (!resolved) return;
   t.address = address;
   if (wxGetKeyState(WXK_CONTROL)) {
@@ -617,27 +619,27 @@ void wxDisassemblerWindow::OnKeyDown(wxKeyEvent& event) {
     case WXK_SPACE: QueueShowNextInstruction(); return;
     case WXK_HOME:
     case WXK_NUMPAD_HOME:
-      WithHost([&](MachineHost&) { m_model->KeyHome(); });
+      WithHost([&](HostAccess& access) { m_model->KeyHome(access); });
       return;
     case WXK_END:
     case WXK_NUMPAD_END:
-      WithHost([&](MachineHost&) { m_model->KeyEnd(); });
+      WithHost([&](HostAccess& access) { m_model->KeyEnd(access); });
       return;
     case WXK_UP:
     case WXK_NUMPAD_UP:
-      WithHost([&](MachineHost&) { m_model->KeyUp(); });
+      WithHost([&](HostAccess& access) { m_model->KeyUp(access); });
       return;
     case WXK_DOWN:
     case WXK_NUMPAD_DOWN:
-      WithHost([&](MachineHost&) { m_model->KeyDown(); });
+      WithHost([&](HostAccess& access) { m_model->KeyDown(access); });
       return;
     case WXK_PAGEUP:
     case WXK_NUMPAD_PAGEUP:
-      WithHost([&](MachineHost&) { m_model->KeyPageUp(); });
+      WithHost([&](HostAccess&) { m_model->KeyPageUp(); });
       return;
     case WXK_PAGEDOWN:
     case WXK_NUMPAD_PAGEDOWN:
-      WithHost([&](MachineHost&) { m_model->KeyPageDown(); });
+      WithHost([&](HostAccess&) { m_model->KeyPageDown(); });
       return;
     default:
       // Other keys go on to default processing, so the debugger window's
@@ -699,7 +701,7 @@ void wxDisassemblerWindow::OnMenu(wxCommandEvent& event) {
 
 void wxDisassemblerWindow::SetNextInstruction() {
   DisassemblyModel::NextInstruction result = DisassemblyModel::NextInstruction::none;
-  WithHost([&](MachineHost&) { result = m_model->SetNextInstruction(); });
+  WithHost([&](HostAccess& access) { result = m_model->SetNextInstruction(access); });
   if (result == DisassemblyModel::NextInstruction::otherPage) {
     ShowMessageBox("Cannot change the PC address to one in another ROM or RAM page.",
                    "Set Next Instruction", wxOK | wxICON_EXCLAMATION, this);
@@ -707,15 +709,15 @@ void wxDisassemblerWindow::SetNextInstruction() {
 }
 
 void wxDisassemblerWindow::ToggleBreakpoint() {
-  WithHost([&](MachineHost&) { m_model->ToggleBreakpoint(); });
+  WithHost([&](HostAccess& access) { m_model->ToggleBreakpoint(access); });
 }
 
 void wxDisassemblerWindow::EditBreakpoint() {
   PageDescriptor l;
   if (!m_model->GetCaretLocation(l) || !m_breakpointEditor) return;
   uint32_t id = 0;
-  WithHost([&](MachineHost&) {
-    const Breakpoint* match = m_model->FindMatchingBreakpoint(l);
+  WithHost([&](HostAccess& access) {
+    const Breakpoint* match = m_model->FindMatchingBreakpoint(access, l);
     id = match ? match->id : 0;
   });
   // The editor reads and stores the breakpoint itself.
@@ -726,7 +728,7 @@ void wxDisassemblerWindow::EditBreakpoint() {
 }
 
 void wxDisassemblerWindow::SetBranchBreakpoint(bool taken) {
-  WithHost([&](MachineHost&) { m_model->SetBranchBreakpoint(taken); });
+  WithHost([&](HostAccess& access) { m_model->SetBranchBreakpoint(access, taken); });
 }
 
 void wxDisassemblerWindow::QueueShowNextInstruction() {

@@ -30,8 +30,6 @@
 #include "debugger/find_replace_host.h"
 #include "host_access.h"
 
-class MachineHost;
-class MachineRunThread;
 class wxMenu;
 class wxTipWindow;
 class wxDC;
@@ -74,11 +72,8 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   using FindDialogRunner = std::function<void(IFindReplaceHost& host, int mode)>;
 
   // A child of the owner (the debugger window, which receives the posted
-  // commands); starts at the packed location (address | RAM page << 16 |
-  // ROM << 24). runner is null when no emulation thread ticks the host
-  // (tests, benchmarks): nothing is locked then.
-  wxDisassemblerWindow(wxWindow* owner, HostHandle host, MachineRunThread* runner,
-                       uint32_t packedStart);
+  // commands); starts at the packed location (PageDescriptor::Packed).
+  wxDisassemblerWindow(wxWindow* owner, HostHandle host, uint32_t packedStart);
   ~wxDisassemblerWindow() override;
 
   // ---- IFindReplaceHost ------------------------------------------------------
@@ -163,7 +158,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
 
   // Runs the model's work as one job on the host's thread, then does what
   // it asked of the screen (painting: the work is a paint's).
-  void WithHost(const std::function<void(MachineHost&)>& work, bool painting = false);
+  void WithHost(const std::function<void(HostAccess&)>& work, bool painting = false);
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollWinEvent& event);
@@ -184,7 +179,6 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
                        bool underline, bool paused, const PageDescriptor& location);
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   bool m_detached = false;
   std::unique_ptr<Adapter> m_adapter;
   std::unique_ptr<disasm_view::DisassemblyModel> m_model;

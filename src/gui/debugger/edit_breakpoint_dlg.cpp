@@ -55,20 +55,20 @@ EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, HostHandle host, uint32_t
   FillSnippetChoice(m_snippetChoice, static_cast<int64_t>(m_breakpoint.snippet));
 
   {
-    // The host's lock, not a job: the fields are filled straight from the
-    // breakpoint and the machine's pages, which the dialog's controls show.
-    HostLock lock(host);
+    // The fields are filled from a copy of the breakpoint and the machine's
+    // pages, read in one job.
+    const Reading reading = Read();
     if (id != 0) {
       SetTitle(wxString::Format(_("Edit Breakpoint #%u"), id));
-      LoadExisting(lock.Host());
+      LoadExisting(reading);
     } else {
       SetTitle(_("Add Breakpoint"));
-      FillPageChoice(lock.Host());
+      FillPageChoice(reading.pages);
       InitialiseNew(start);
     }
     if (id == 0) m_deleteButton->Hide();
     m_goToButton->Show(showGoTo);
-    m_symbolsAvailable = lock.Host().Debugger().GetSymbols().HasSymbols();
+    m_symbolsAvailable = reading.symbols;
     UpdateFieldsForType();
     UpdateFieldsForHitRule();
     m_addressText->SetMaxLength(10);
@@ -102,11 +102,28 @@ void EditBreakpointDlg::AddHitRuleChoice(const wxString& label, int32_t mode) {
   m_hitRuleValues[index] = mode;
 }
 
-void EditBreakpointDlg::FillPageChoice(MachineHost& host) {
+EditBreakpointDlg::Reading EditBreakpointDlg::Read() const {
+  return OnHost(m_host, [breakpoint = m_breakpoint](MachineHost& host) {
+    Reading reading;
+    Machine* machine = host.GetMachine();
+    if (machine != nullptr && breakpoint.id != 0) {
+      for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
+        if (b.id == breakpoint.id) {
+          reading.record = b;
+          break;
+        }
+      }
+    }
+    reading.pages = breakpoint_edit::BuildPageEntries(machine, reading.record.value_or(breakpoint), "Any");
+    reading.pc = static_cast<uint16_t>(host.Debugger().GetRegister(static_cast<uint32_t>(Z80RegisterId::pc)));
+    reading.symbols = host.Debugger().GetSymbols().HasSymbols();
+    return reading;
+  });
+}
+
+void EditBreakpointDlg::FillPageChoice(const std::vector<breakpoint_edit::PageEntry>& entries) {
   m_pageChoice->Clear();
   m_pageValues.clear();
-  const auto entries =
-      breakpoint_edit::BuildPageEntries(host.GetMachine(), m_breakpoint, "Any");
   for (const auto& entry : entries) {
     // Only the fixed words are translated; the page names are the machine's.
     wxString label;
@@ -179,26 +196,17 @@ void EditBreakpointDlg::InitialiseNew(const PageDescriptor& location) {
   m_pageChoice->SetSelection(found ? *found : 0);
 }
 
-void EditBreakpointDlg::LoadExisting(MachineHost& host) {
-  const Machine* machine = host.GetMachine();
-  const Breakpoint* record = nullptr;
-  if (machine != nullptr) {
-    for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
-      if (b.id == m_breakpoint.id) {
-        record = &b;
-        break;
-      }
-    }
-  }
-  if (record == nullptr) {
-    FillPageChoice(host);
+void EditBreakpointDlg::LoadExisting(const Reading& reading) {
+  if (!reading.record) {
+    FillPageChoice(reading.pages);
     PageDescriptor at = m_breakpoint.GetPageDescriptor();
-    at.address = host.Debugger().GetRegister(static_cast<uint32_t>(Z80RegisterId::pc));
+    at.address = reading.pc;
     InitialiseNew(at);
     return;
   }
-  m_breakpoint = *record;
-  FillPageChoice(host);
+  m_breakpoint = *reading.record;
+  const Breakpoint* record = &m_breakpoint;
+  FillPageChoice(reading.pages);
   m_enabledCheck->SetValue(record->enabled);
   m_oneShotCheck->SetValue(record->oneShot);
   m_addressText->ChangeValue(AddressText(record->address));

@@ -14,10 +14,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/foundations/page_descriptor.h"
 #include "core/machine/breakpoint.h"
+#include "debugger/breakpoint_edit_logic.h"
 #include "layouts/edit_breakpoint_form.h"
 #include "host_access.h"
 
@@ -41,9 +44,19 @@ class EditBreakpointDlg : public EditBreakpointForm {
  private:
   void AddTypeChoice(const wxString& label, uint32_t bits);
   void AddHitRuleChoice(const wxString& label, int32_t mode);
-  void FillPageChoice(MachineHost& host);
+  // What the dialog starts from, read in one job: the breakpoint of the id
+  // as the machine keeps it (none for a new one, or one gone), the page
+  // entries for it, the PC and whether there are symbols.
+  struct Reading {
+    std::optional<Breakpoint> record;
+    std::vector<breakpoint_edit::PageEntry> pages;
+    uint16_t pc = 0;
+    bool symbols = false;
+  };
+  Reading Read() const;
+  void FillPageChoice(const std::vector<breakpoint_edit::PageEntry>& entries);
   void InitialiseNew(const PageDescriptor& location);
-  void LoadExisting(MachineHost& host);
+  void LoadExisting(const Reading& reading);
   void SelectPage();
   void SelectType(uint32_t bits);
   uint32_t SelectedTypeBits() const;

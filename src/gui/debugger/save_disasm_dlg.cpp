@@ -40,7 +40,7 @@ SaveDisasmDlg::SaveDisasmDlg(wxWindow* parent, HostHandle host, const PageDescri
       m_host(host),
       m_start(*start),
       m_end(*end) {
-  if (MachineRunThread* runner = FindRunnerOf(*m_host)) m_pause = std::make_unique<ScopedMachinePause>(*runner);
+  m_pause = std::make_unique<ScopedMachinePause>(*m_host);
   m_startText->SetMaxLength(kExpressionLength);
   m_endText->SetMaxLength(kExpressionLength);
 

@@ -41,7 +41,7 @@ FDC* ControllerOf(MachineHost* host) {
 template <class Work>
 auto DiskControl::OnController(Work&& work) const {
   if (m_host == nullptr) return work(static_cast<FDC*>(nullptr));
-  return OnHost(m_runner, *m_host, [&work](MachineHost& host) { return work(ControllerOf(&host)); });
+  return OnHost(m_host, [&work](MachineHost& host) { return work(ControllerOf(&host)); });
 }
 
 wxBEGIN_EVENT_TABLE(DiskControl, FloppyControlForm)
@@ -69,7 +69,6 @@ DiskControl::DiskControl(wxWindow* parent, HostHandle host, std::function<void()
     : FloppyControlForm(parent, wxID_ANY, wxGetTranslation("Floppy Disk Control"), wxDefaultPosition,
                         wxSize(444, 348)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_link(host, this, std::move(onClose)) {
   const int widths[2] = {-1, -2};
   m_statusBar->SetStatusWidths(2, widths);
@@ -301,7 +300,7 @@ void DiskControl::LoadDisk(const std::filesystem::path& path) {
   // The load puts the disk into the settings' recent list (a refused one is
   // taken out of it) in its job, in order with the host's own loads.
   const Status status =
-      m_host == nullptr ? Status::not_found : OnHost(m_runner, *m_host, [row, &source, &path](MachineHost& host) {
+      m_host == nullptr ? Status::not_found : OnHost(m_host, [row, &source, &path](MachineHost& host) {
         FDC* fdc = ControllerOf(&host);
         const Status result = fdc != nullptr && row >= 0 ? fdc->InsertDisk(static_cast<uint8_t>(row), source)
                                                          : host.LoadDataSource(source, true);
@@ -385,7 +384,7 @@ void DiskControl::SaveDiskAs() {
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
   if (m_host == nullptr) return;
-  const std::optional<Status> saved = OnHost(m_runner, *m_host, [row, &path](MachineHost& host) -> std::optional<Status> {
+  const std::optional<Status> saved = OnHost(m_host, [row, &path](MachineHost& host) -> std::optional<Status> {
     FDC* fdc = ControllerOf(&host);
     if (fdc == nullptr) return std::nullopt;
     const uint8_t unit = static_cast<uint8_t>(row);
@@ -429,7 +428,7 @@ void DiskControl::OnRevertDisk(wxCommandEvent&) {
 void DiskControl::OnLockDisk(wxCommandEvent&) {
   const int row = SelectedRow();
   if (m_host == nullptr || row < 0 || row >= 4) return;
-  OnHost(m_runner, *m_host, [row](MachineHost& host) {
+  OnHost(m_host, [row](MachineHost& host) {
     FDC* fdc = ControllerOf(&host);
     if (fdc == nullptr) return;
     DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
@@ -443,7 +442,7 @@ void DiskControl::OnFormatDisk(wxCommandEvent&) {
   if (!ConfirmDiscardChanges(caption)) return;
   if (m_host == nullptr) return;
   const int drive = m_selectedDrive;
-  const Status status = OnHost(m_runner, *m_host, [drive](MachineHost& host) {
+  const Status status = OnHost(m_host, [drive](MachineHost& host) {
     FDC* fdc = ControllerOf(&host);
     if (fdc == nullptr) return Status::ok;
     if (drive < 0 || drive > 3) return Status::bad_param;

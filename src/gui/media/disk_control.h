@@ -25,7 +25,6 @@ class DiskControlMap;
 class DiskImage;
 class FDC;
 class MachineHost;
-class MachineRunThread;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -98,7 +97,6 @@ class DiskControl : public FloppyControlForm, public IObserver {
   int m_openWidth = 0;  // the width the window opens with
   std::unique_ptr<WinCapture> m_placement;
   HostHandle m_host;
-  MachineRunThread* m_runner;
   HostLink m_link;
   std::atomic<bool> m_drivesChanged{false};
   std::atomic<bool> m_mapDirty{false};

@@ -62,7 +62,6 @@ DiskControlMap::DiskControlMap(wxWindow* parent, HostHandle host, wxStatusBar* s
     : wxScrolled<wxWindow>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                            wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER, "panel"),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_timer(this, kTimerId),
       m_statusBar(statusBar) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -94,7 +93,39 @@ void DiskControlMap::OnPaint(wxPaintEvent&) {
   Draw(dc);
 }
 
-wxColour DiskControlMap::GetAccessColour(const DiskSector& sector, int32_t coldSeconds,
+DiskControlMap::DiskPicture DiskControlMap::ReadDisk() const {
+  return OnHost(m_host, [drive = m_drive](MachineHost& host) {
+    DiskPicture picture;
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr) return picture;
+    FDC* fdc = machine->GetFloppyController();
+    if (fdc == nullptr) return picture;
+    const DiskImage& disk = fdc->GetDrive(drive).disk;
+    if (!disk.inserted) return picture;
+    picture.inserted = true;
+    picture.paintTime = machine->GetTotalTStates();
+    picture.tstatesPerSecond = static_cast<uint64_t>(machine->GetFrameLength()) * 50;
+    picture.sides = disk.sides;
+    picture.tracks = disk.tracks;
+    picture.layout.resize(static_cast<std::size_t>(disk.sides) * disk.tracks);
+    for (uint8_t side = 0; side < disk.sides; ++side) {
+      for (unsigned t = 0; t < disk.tracks; ++t) {
+        const DiskTrack* track = disk.FindTrack(static_cast<uint8_t>(t), side);
+        if (track == nullptr) continue;
+        DiskPicture::Track& shown = picture.layout[static_cast<std::size_t>(side) * disk.tracks + t].emplace();
+        shown.formatted = track->formatted;
+        shown.sectors.reserve(track->sectors.size());
+        for (const DiskSector& sector : track->sectors) {
+          shown.sectors.push_back(MapSector{sector.C, sector.H, sector.R, sector.N, sector.ST1, sector.ST2,
+                                            sector.copies, sector.written, sector.lastAccess, sector.data.size()});
+        }
+      }
+    }
+    return picture;
+  });
+}
+
+wxColour DiskControlMap::GetAccessColour(const MapSector& sector, int32_t coldSeconds,
                                          uint64_t tstatesPerSecond) {
   const wxColour& rest = sector.copies > 1 ? kRestManyCopies : kRestOneCopy;
   if (!sector.lastAccess || tstatesPerSecond == 0) return rest;
@@ -125,20 +156,15 @@ void DiskControlMap::Draw(wxDC& dc) {
   m_cells.clear();
   m_hovered = nullptr;
 
-  // The cells are made straight from the disk's tracks and their access
-  // times as the map is laid out.
+  // The cells are made from the disk's tracks and their access times, read
+  // in one job.
   if (!m_host) return;
-  HostLock lock(m_runner, m_host);
-  Machine* machine = lock.Host().GetMachine();
-  if (machine == nullptr) return;
-  m_paintTime = machine->GetTotalTStates();
-  FDC* fdc = machine->GetFloppyController();
-  if (fdc == nullptr) return;
-  const DiskImage& disk = fdc->GetDrive(m_drive).disk;
+  const DiskPicture disk = ReadDisk();
   if (!disk.inserted) return;
+  m_paintTime = disk.paintTime;
 
   const Config& config = Config::Get();
-  const uint64_t tstatesPerSecond = static_cast<uint64_t>(machine->GetFrameLength()) * 50;
+  const uint64_t tstatesPerSecond = disk.tstatesPerSecond;
   const int32_t coldTime = config.FloppyDiskMapSectorAccessColdTime;
   const bool accessDisplay = config.ShowFloppyDiskMapSectorAccess;
   const bool scaled = config.ShowFloppyDiskMapScaled;
@@ -200,8 +226,8 @@ void DiskControlMap::Draw(wxDC& dc) {
     int32_t x = 2;
     const int32_t top = side == 0 ? 2 : runningMax + 2;
     for (unsigned t = 0; t < disk.tracks; ++t) {
-      const DiskTrack* track = disk.FindTrack(static_cast<uint8_t>(t), side);
-      if (track == nullptr || !track->formatted) {
+      const std::optional<DiskPicture::Track>& track = disk.layout[static_cast<std::size_t>(side) * disk.tracks + t];
+      if (!track || !track->formatted) {
         drawLine(x, top, x + kBoxWidth, top, *wxBLACK);
         DiskMapCell cell;
         cell.x = x;
@@ -212,14 +238,14 @@ void DiskControlMap::Draw(wxDC& dc) {
         m_cells.push_back(cell);
       } else {
         int32_t y = top;
-        for (const DiskSector& sector : track->sectors) {
+        for (const MapSector& sector : track->sectors) {
           const bool faulty = (sector.ST1 & 0x25) != 0 || (sector.ST2 & 0x21) != 0;
           const wxColour& outline =
               faulty ? kFaultyOutline : sector.copies >= 2 ? kManyCopiesOutline : kOneCopyOutline;
           if (accessDisplay) fill = GetAccessColour(sector, coldTime, tstatesPerSecond);
           int32_t h = 10;
           if (scaled) {
-            h = 10 * static_cast<int32_t>((sector.data.size() + 256) / 512);
+            h = 10 * static_cast<int32_t>((sector.size + 256) / 512);
             if (h == 0) h = 10;
           }
           drawBox(x, y, h - 1, outline, fill);
@@ -298,7 +324,7 @@ void DiskControlMap::OnContextMenu(wxContextMenuEvent&) {
   const DiskMapCell* cell = HitTest(m_mouseX, m_mouseY);
   if (cell == nullptr || cell->formatted == 0) return;
   if (m_host == nullptr) return;
-  const int copies = OnHost(m_runner, *m_host, [this, cell](MachineHost& host) {
+  const int copies = OnHost(m_host, [this, cell](MachineHost& host) {
     Machine* machine = host.GetMachine();
     FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
     if (fdc == nullptr || fdc->GetPhase() != FDCPhase::Idle) return 0;
@@ -325,7 +351,7 @@ void DiskControlMap::OnViewSectorData(wxCommandEvent& event) {
   const wxString identity = SectorIdentity(*cell);
   if (m_host == nullptr) return;
   const std::optional<std::vector<uint8_t>> bytes =
-      OnHost(m_runner, *m_host, [this, cell, copy](MachineHost& host) -> std::optional<std::vector<uint8_t>> {
+      OnHost(m_host, [this, cell, copy](MachineHost& host) -> std::optional<std::vector<uint8_t>> {
         Machine* machine = host.GetMachine();
         const FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
         if (fdc == nullptr) return std::nullopt;

@@ -7,9 +7,12 @@
 // each box fades from its read or write colour back to rest after the
 // controller touched it. Hovering a box names the sector in the owner's
 // status bar. The map repaints on its own one-second timer only while a box
-// is still fading.
+// is still fading. A paint reads the disk's layout in one job on the host's
+// thread (DiskPicture) and draws that.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <wx/colour.h>
@@ -18,13 +21,11 @@
 #include "host_access.h"
 
 class MachineHost;
-class MachineRunThread;
 class wxContextMenuEvent;
 class wxDC;
 class wxMouseEvent;
 class wxPaintEvent;
 class wxStatusBar;
-struct DiskSector;
 
 struct DiskMapCell {
   int32_t x = 0;
@@ -57,8 +58,32 @@ class DiskControlMap : public wxScrolled<wxWindow> {
   // Draws the map of the drive shown into the context, rebuilding the cells.
   void Draw(wxDC& dc);
 
+  // A sector as the map draws it.
+  struct MapSector {
+    uint8_t C = 0, H = 0, R = 0, N = 0;
+    uint8_t ST1 = 0, ST2 = 0;
+    uint8_t copies = 1;
+    bool written = false;
+    std::optional<uint64_t> lastAccess;  // T-states
+    std::size_t size = 0;                // bytes of data, all copies
+  };
+  // The drive's disk as a paint reads it: each side's tracks in order,
+  // none where the disk has no such track.
+  struct DiskPicture {
+    bool inserted = false;
+    uint64_t paintTime = 0;  // the machine's T-states
+    uint64_t tstatesPerSecond = 0;
+    uint8_t sides = 0;
+    unsigned tracks = 0;
+    struct Track {
+      bool formatted = false;
+      std::vector<MapSector> sectors;
+    };
+    std::vector<std::optional<Track>> layout;  // side * tracks + track
+  };
+
   // The fill of a sector at the last paint time.
-  wxColour GetAccessColour(const DiskSector& sector, int32_t coldSeconds, uint64_t tstatesPerSecond);
+  wxColour GetAccessColour(const MapSector& sector, int32_t coldSeconds, uint64_t tstatesPerSecond);
 
   const std::vector<DiskMapCell>& GetCells() const { return m_cells; }
   bool IsAllCold() const { return m_allCold; }
@@ -74,9 +99,9 @@ class DiskControlMap : public wxScrolled<wxWindow> {
   void OnTimer(wxTimerEvent& event);
   void OnViewSectorData(wxCommandEvent& event);
   void UpdateHoverText();
+  DiskPicture ReadDisk() const;
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   wxTimer m_timer;
   wxStatusBar* m_statusBar;
   uint8_t m_drive = 0;

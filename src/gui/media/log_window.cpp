@@ -72,7 +72,6 @@ wxEND_EVENT_TABLE()
 LogWindow::LogWindow(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : LogFrame(parent, wxID_ANY, wxGetTranslation("Velvane Messages"), wxDefaultPosition, wxSize(500, 300)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)),
       m_flushTimer(this, kFlushTimerId) {
   const Config& config = Config::Get();
@@ -199,7 +198,7 @@ void LogWindow::RunLuaCommand(const wxString& text) {
   const std::string chunk = WxStringToUtf8(text);
   if (m_host == nullptr) return;
   // The script engine is the host's: the chunk runs on its thread.
-  const std::optional<int> status = OnHost(m_runner, *m_host, [&chunk](MachineHost& host) -> std::optional<int> {
+  const std::optional<int> status = OnHost(m_host, [&chunk](MachineHost& host) -> std::optional<int> {
     LuaInterface* lua = host.Scripting().GetLuaInterface();
     LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
     if (state == nullptr) return std::nullopt;

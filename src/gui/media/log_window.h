@@ -29,7 +29,6 @@
 #include "host_access.h"
 
 class MachineHost;
-class MachineRunThread;
 class LogWindow;
 class wxCommandEvent;
 class wxCloseEvent;
@@ -91,7 +90,6 @@ class LogWindow : public LogFrame {
   void OnLuaEnter(wxCommandEvent& event);
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   std::unique_ptr<WinCapture> m_placement;
   std::function<void()> m_onClose;
   uint64_t m_emitter = 0;

@@ -19,7 +19,6 @@
 #include "file_dialogs.h"
 #include "gui_texts.h"
 #include "host_lock.h"
-#include "main_win.h"
 #include "media/drive_windows.h"
 #include "media/microdrive_control.h"
 #include "media/microdrive_new_dlg.h"
@@ -27,6 +26,7 @@
 #include "media/microdrive_units.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
+#include "tool_window_owner.h"
 #include "widgets.h"
 
 namespace {
@@ -156,7 +156,7 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
 
 void MicrodriveControl::OnInsertCartridge(wxCommandEvent&) {
   if (!ConfirmDiscardChanges(wxGetTranslation("Load Microdrive Cartridge Image"))) return;
-  if (OnDrives([this](MachineHost* host) { return InterfaceOf(host); }) == nullptr) return;
+  if (!OnDrives([this](MachineHost* host) { return InterfaceOf(host) != nullptr; })) return;
   std::filesystem::path path;
   if (ChooseImageToLoad(path) != Status::ok) return;
   LoadImageIntoUnit(path);
@@ -271,13 +271,13 @@ void MicrodriveControl::OnViewPrograms(wxCommandEvent&) {
     return unit != nullptr ? std::optional<BasicProgramListing>(unit->ListBASICPrograms()) : std::nullopt;
   });
   if (!listing) return;
-  if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
+  if (ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent())) owner->OpenToolWindow(ToolWindowId::LogWindow);
   LogHostReport(*listing);
 }
 
 void MicrodriveControl::OnCheckCartridge(wxCommandEvent&) {
   if (!OnDrives([this](MachineHost* host) { return CurrentDrive(host) != nullptr; })) return;
-  if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
+  if (ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent())) owner->OpenToolWindow(ToolWindowId::LogWindow);
   OnDrives([this](MachineHost* host) {
     if (const Microdrive* unit = CurrentDrive(host)) unit->CheckCartridge();
   });

@@ -20,7 +20,6 @@
 #include "file_dialogs.h"
 #include "gui_texts.h"
 #include "host_lock.h"
-#include "main_win.h"
 #include "media/drive_windows.h"
 #include "media/microdrive_map.h"
 #include "media/microdrive_new_dlg.h"
@@ -28,6 +27,7 @@
 #include "media/microdrive_units.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 #include "widgets.h"
 
@@ -74,7 +74,6 @@ MicrodriveControl::MicrodriveControl(wxWindow* parent, HostHandle host, std::fun
                             wxSize(444, 348)),
       m_placement(std::make_unique<WinCapture>(this, ToolWindowId::MicrodriveControl)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_link(host, this, std::move(onClose)) {
   RebuildRecentMenu();
   m_listCtrl->InsertColumn(0, wxGetTranslation("Microdrive"));
@@ -272,11 +271,11 @@ void MicrodriveControl::OnDriveActivated(wxListEvent& event) {
 }
 
 void MicrodriveControl::ShowMap(int unit) {
-  auto* main = dynamic_cast<MainWin*>(GetParent());
-  if (main == nullptr) return;
+  ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent());
+  if (owner == nullptr) return;
   // An open map keeps its place in the stacking order.
-  if (main->GetToolWindow(ToolWindowId::MicrodriveMap) == nullptr) main->OpenMicrodriveMap();
-  if (auto* map = dynamic_cast<MicrodriveMap*>(main->GetToolWindow(ToolWindowId::MicrodriveMap))) {
+  if (owner->GetToolWindow(ToolWindowId::MicrodriveMap) == nullptr) owner->OpenToolWindow(ToolWindowId::MicrodriveMap);
+  if (auto* map = dynamic_cast<MicrodriveMap*>(owner->GetToolWindow(ToolWindowId::MicrodriveMap))) {
     map->RequestUnit(unit);
   }
 }

@@ -23,7 +23,6 @@
 #include "win_capture.h"
 
 class MachineHost;
-class MachineRunThread;
 class Microdrive;
 class MicrodriveChain;
 class wxCloseEvent;
@@ -117,7 +116,6 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
 
   std::unique_ptr<WinCapture> m_placement;
   HostHandle m_host;
-  MachineRunThread* m_runner;
   HostLink m_link;
   int m_currentUnit = 0;
   // The unit whose changes the user agreed to throw away; 0 for none.
@@ -130,7 +128,7 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
 template <class Work>
 auto MicrodriveControl::OnDrives(Work&& work) const {
   if (m_host == nullptr) return work(nullptr);
-  return OnHost(m_runner, m_host, [&work](MachineHost& host) { return work(&host); });
+  return OnHost(m_host, [&work](MachineHost& host) { return work(&host); });
 }
 
 // Installs the microdrive window's maker in the tool-window registry.

@@ -55,11 +55,9 @@ std::string SectorsText(size_t count) {
 
 // ---- The sector map ---------------------------------------------------------------
 
-MicrodriveMapView::MicrodriveMapView(wxWindow* parent, HostHandle host, MachineRunThread* runner,
-                                     const int* unit)
+MicrodriveMapView::MicrodriveMapView(wxWindow* parent, HostHandle host, const int* unit)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(kMapWidth, kMapHeight), wxFULL_REPAINT_ON_RESIZE),
       m_host(host),
-      m_runner(runner),
       m_unit(unit) {
   SetMinSize(wxSize(kMapWidth, kMapHeight));
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -87,7 +85,7 @@ size_t MicrodriveMapView::Draw(wxDC& dc) {
   if (m_host == nullptr) return 0;
   const int shown = *m_unit;
   const std::optional<microdrive_units::CartridgeRecord> unit =
-      OnHost(m_runner, *m_host, [shown](MachineHost& host) { return microdrive_units::CopyCartridge(&host, shown); });
+      OnHost(m_host, [shown](MachineHost& host) { return microdrive_units::CopyCartridge(&host, shown); });
   if (!unit) return 0;
   const int columns = (size.x - 4) / kCellPitch;
   const int left = 2;
@@ -138,11 +136,10 @@ MicrodriveMap::MicrodriveMap(wxWindow* parent, HostHandle host, std::function<vo
     : MicrodriveMapForm(parent, wxID_ANY, wxGetTranslation("Microdrive Map"), wxDefaultPosition, wxSize(-1, -1)),
       m_placement(std::make_unique<WinCapture>(this, ToolWindowId::MicrodriveMap)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_link(host, this, std::move(onClose)) {
   // The map is drawn in a child of its own that takes the reserved area.
   m_bSizerMap->Clear(true);
-  m_view = new MicrodriveMapView(this, m_host, m_runner, &m_currentUnit);
+  m_view = new MicrodriveMapView(this, m_host, &m_currentUnit);
   m_bSizerMap->Add(m_view, 1, wxEXPAND, 0);
   m_link.Attach();
   m_savedTitle = GetTitle();
@@ -196,7 +193,7 @@ Microdrive* MicrodriveMap::UnitShown(MachineHost* host) const { return microdriv
 template <class Work>
 auto MicrodriveMap::OnDrive(Work&& work) const {
   if (m_host == nullptr) return work(nullptr);
-  return OnHost(m_runner, m_host, [&work](MachineHost& host) { return work(&host); });
+  return OnHost(m_host, [&work](MachineHost& host) { return work(&host); });
 }
 
 void MicrodriveMap::RefreshCartridge() {

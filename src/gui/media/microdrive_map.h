@@ -26,7 +26,6 @@
 #include "host_access.h"
 
 class MachineHost;
-class MachineRunThread;
 class Microdrive;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -46,7 +45,7 @@ class MicrodriveMapView : public wxWindow {
   static const wxColour kData;
   static const wxColour kInUse;
 
-  MicrodriveMapView(wxWindow* parent, HostHandle host, MachineRunThread* runner, const int* unit);
+  MicrodriveMapView(wxWindow* parent, HostHandle host, const int* unit);
 
   // Draws the cells of the unit shown into the context, which covers the
   // view; the number of cells drawn.
@@ -58,7 +57,6 @@ class MicrodriveMapView : public wxWindow {
   void OnPaint(wxPaintEvent& event);
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   const int* m_unit;
 };
 
@@ -104,7 +102,6 @@ class MicrodriveMap : public MicrodriveMapForm, public IObserver {
 
   std::unique_ptr<WinCapture> m_placement;
   HostHandle m_host;
-  MachineRunThread* m_runner;
   int m_currentUnit = 0;
   HostLink m_link;
   wxString m_savedTitle;

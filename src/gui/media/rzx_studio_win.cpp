@@ -31,7 +31,6 @@
 #include "file_preview.h"
 #include "gui_texts.h"
 #include "machine_draw.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "host_lock.h"
 #include "media/media_picture.h"
@@ -72,7 +71,6 @@ const PartView* PartAt(const std::vector<PartView>& parts, int row) {
 RZXStudioWin::RZXStudioWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : RZXStudioForm(parent, wxID_ANY, _("RZX Studio"), wxDefaultPosition, wxSize(558, 450)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)) {
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::RZXStudioWin);
   m_previewHost = std::make_unique<MachineHost>();
@@ -160,7 +158,7 @@ void RZXStudioWin::Notify(int code, int) {
 // ---- Views ------------------------------------------------------------------------
 
 RZXStudioWin::RecordingView RZXStudioWin::ReadRecording() const {
-  return OnHost(m_runner, *m_host, [](MachineHost& host) {
+  return OnHost(m_host, [](MachineHost& host) {
     const RZXGenerator& generator = host.Recording().GetRZXGenerator();
     RecordingView view;
     view.recording = IsRecording(generator);
@@ -336,7 +334,7 @@ void RZXStudioWin::ShowError(const std::string& text, const std::string& caption
 }
 
 bool RZXStudioWin::ConfirmDiscardRecording(const std::string& caption) {
-  const auto [recording, hasParts] = OnHost(m_runner, *m_host, [](MachineHost& host) {
+  const auto [recording, hasParts] = OnHost(m_host, [](MachineHost& host) {
     return std::pair(IsRecording(host.Recording().GetRZXGenerator()), !host.Recording().GetRZXGenerator().GetParts().empty());
   });
   if (recording) {
@@ -369,7 +367,7 @@ void RZXStudioWin::OnStartNewRecording(wxCommandEvent&) {
   // The old recording goes only once the new one can start: a machine that
   // cannot be recorded keeps it.
   const Status status =
-      OnHost(m_runner, *m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().StartNewRecording(); });
+      OnHost(m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().StartNewRecording(); });
   if (status != Status::ok) ShowError("Unable to start recording:\n" + GuiStatusText(status), caption);
 }
 
@@ -379,7 +377,7 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   const std::filesystem::path path = ChooseSnapshot(caption);
   if (path.empty()) return;
   // As above: a file that cannot start a recording keeps the old one.
-  const Status status = OnHost(m_runner, *m_host, [&path](MachineHost& host) {
+  const Status status = OnHost(m_host, [&path](MachineHost& host) {
     return host.Recording().GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
   });
   if (status != Status::ok) {
@@ -388,11 +386,11 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
 }
 
 void RZXStudioWin::OnStopRecording(wxCommandEvent&) {
-  OnHost(m_runner, *m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
+  OnHost(m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
 }
 
 std::filesystem::path RZXStudioWin::ChooseSnapshot(const std::string& caption) {
-  const wxString wildcard = OnHost(m_runner, *m_host, [](MachineHost& host) {
+  const wxString wildcard = OnHost(m_host, [](MachineHost& host) {
     return BuildFileDialogFilter(host, FileClass::unknown, false);
   });
   return ChooseFile(this, caption, wildcard, false);
@@ -400,7 +398,7 @@ std::filesystem::path RZXStudioWin::ChooseSnapshot(const std::string& caption) {
 
 Status RZXStudioWin::PlayBackToEnd() {
   auto source = std::make_shared<DataSource>();
-  const Status created = OnHost(m_runner, *m_host, [&source](MachineHost& host) {
+  const Status created = OnHost(m_host, [&source](MachineHost& host) {
     return host.Recording().GetRZXGenerator().CreatePlaybackRZX(*source);
   });
   if (created != Status::ok) return created;
@@ -410,7 +408,7 @@ Status RZXStudioWin::PlayBackToEnd() {
     status = verifier->GetResult() == 0 ? Status::ok : Status::incomplete_rzx;
     if (verifier->GetResult() == 0) {
       std::shared_ptr<MachineHost> played = verifier->GetPrivateHost();
-      status = OnHost(m_runner, *m_host, [&played](MachineHost& host) {
+      status = OnHost(m_host, [&played](MachineHost& host) {
         return host.Recording().GetRZXGenerator().AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, *played);
       });
     }
@@ -422,7 +420,7 @@ Status RZXStudioWin::PlayBackToEnd() {
 void RZXStudioWin::OnResumeRecording(wxCommandEvent&) {
   const std::string caption = "Resume Recording";
   const auto start = [this] {
-    return OnHost(m_runner, *m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().StartRecording(); });
+    return OnHost(m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().StartRecording(); });
   };
   Status status = start();
   if (status == Status::incomplete_rzx) {
@@ -441,7 +439,7 @@ void RZXStudioWin::OnResumeFromSnapshot(wxCommandEvent&) {
   const std::string caption = "Resume Recording From Snapshot";
   const std::filesystem::path path = ChooseSnapshot(caption);
   if (path.empty()) return;
-  const Status status = OnHost(m_runner, *m_host, [&path](MachineHost& host) {
+  const Status status = OnHost(m_host, [&path](MachineHost& host) {
     return host.Recording().GetRZXGenerator().StartRecordingFromFile(utils::PathToUTF8(path));
   });
   if (status != Status::ok) {
@@ -468,7 +466,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
            caption)) {
     return;
   }
-  const Status status = OnHost(m_runner, *m_host, [id](MachineHost& host) {
+  const Status status = OnHost(m_host, [id](MachineHost& host) {
     RZXPart target(RZXPartType::Snapshot, id);
     return host.Recording().GetRZXGenerator().RollbackToPart(target);
   });
@@ -480,7 +478,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
 void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
   const std::string caption = "Add Rollback";
   const Status status =
-      OnHost(m_runner, *m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().AddRollbackPoint(); });
+      OnHost(m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().AddRollbackPoint(); });
   if (status != Status::ok) {
     ShowError("Unable to add rollback point\n\n" + GuiStatusText(status), caption);
     return;
@@ -490,7 +488,7 @@ void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
 
 void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   const std::string caption = "Save RZX Recording";
-  OnHost(m_runner, *m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
+  OnHost(m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
   UpdateStatusBar();
   const std::filesystem::path path =
       ChooseFile(this, caption, Literal("RZX Recording (*.rzx)|*.rzx|All Files|*.*"), true);
@@ -498,8 +496,7 @@ void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   Status status;
   {
     wxBusyCursor busy;
-    status = OnHost(m_runner, *m_host,
-                    [&path](MachineHost& host) { return host.Recording().GetRZXGenerator().WriteFile(utils::PathToUTF8(path)); });
+    status = OnHost(m_host, [&path](MachineHost& host) { return host.Recording().GetRZXGenerator().WriteFile(utils::PathToUTF8(path)); });
   }
   if (status != Status::ok) {
     ShowError("There was an error saving the recording\n\r" + utils::PathToUTF8(path) + "\n\r\n\r" +
@@ -513,7 +510,7 @@ void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
 void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
   const std::string caption = "Revert Recording";
   if (!ConfirmDiscardRecording(caption)) return;
-  const Status status = OnHost(m_runner, *m_host, [](MachineHost& host) {
+  const Status status = OnHost(m_host, [](MachineHost& host) {
     Trevix3* database = Config::Get().database;
     return database != nullptr ? RZXSerialiser(*database, host.Recording().GetRZXGenerator()).RestoreFromDatabase()
                                : Status::database_error;
@@ -525,7 +522,7 @@ void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
 
 void RZXStudioWin::OnDeleteRecording(wxCommandEvent&) {
   if (!ConfirmDiscardRecording("Delete Recording")) return;
-  OnHost(m_runner, *m_host, [](MachineHost& host) { host.Recording().GetRZXGenerator().DeleteRecording(); });
+  OnHost(m_host, [](MachineHost& host) { host.Recording().GetRZXGenerator().DeleteRecording(); });
 }
 
 void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
@@ -551,7 +548,7 @@ void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
 void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
   const std::string caption = "Import RZX Recording";
   if (!ConfirmDiscardRecording(caption)) return;
-  OnHost(m_runner, *m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
+  OnHost(m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
   UpdateStatusBar();
   const std::filesystem::path path = ChooseFile(this, caption, Literal("RZX Recording (*.rzx)|*.rzx"), false);
   if (path.empty()) return;
@@ -565,7 +562,7 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
     if (icon.IsOk()) flags.Icon(icon);
     wxBusyInfo info(flags);
     wxBusyCursor busy;
-    status = OnHost(m_runner, *m_host, [&path](MachineHost& host) {
+    status = OnHost(m_host, [&path](MachineHost& host) {
       return host.Recording().GetRZXGenerator().ImportRZXFile(utils::PathToUTF8(path));
     });
   }

@@ -32,7 +32,6 @@
 
 class DataSource;
 class MachineHost;
-class MachineRunThread;
 class WinCapture;
 class wxDC;
 class wxTimer;
@@ -111,7 +110,6 @@ class RZXStudioWin : public RZXStudioForm, public IObserver {
 
   std::unique_ptr<WinCapture> m_capture;
   HostHandle m_host;
-  MachineRunThread* m_runner;
   std::function<void()> m_onClose;
   std::unique_ptr<MachineHost> m_previewHost;
   MachineBitmap m_previewBitmap;

@@ -51,10 +51,7 @@ void LogVerifier(const std::string& text) { VelvyLog::Get().Log(0, std::string(k
 RZXVerifierWin::RZXVerifierWin(wxWindow* parent, HostHandle mainHost,
                                std::shared_ptr<DataSource> recording, RZXVerifierMode mode)
     : RZXVerifierForm(parent, wxID_ANY, _("RZX Verifier")), m_mode(mode), m_recording(std::move(recording)) {
-  (void)mainHost;
-  if (MachineRunThread* runner = FindMainRunner(parent)) {
-    m_mainPause = std::make_unique<ScopedMachinePause>(*runner);
-  }
+  m_mainPause = std::make_unique<ScopedMachinePause>(mainHost);
   if (!m_recording) m_recording = std::make_shared<DataSource>();
   SetAppIcon(this);
 

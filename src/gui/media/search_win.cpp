@@ -20,12 +20,12 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/host/machine_host.h"
-#include "main_win.h"
 #include "host_lock.h"
 #include "media/rzx_verifier_win.h"
 #include "message_boxes.h"
 #include "options/options_dialog.h"
 #include "platform/desktop/desktop_services.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 #include "widgets.h"
 #include "win_capture.h"
@@ -102,7 +102,6 @@ std::function<bool(const std::filesystem::path&)> SearchWin::s_openFolder =
 SearchWin::SearchWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : SearchFrame(parent, wxID_ANY, _("Search Library"), wxDefaultPosition, wxSize(500, 387)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)) {
   // Room for the tool bar, the search field and a few rows, whatever size
   // the window is given.
@@ -258,8 +257,8 @@ void SearchWin::OpenItem(long index) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_results.size()) return;
   ArchiveEntry& entry = m_results[static_cast<std::size_t>(index)];
   if (entry.name.empty()) return;
-  auto* main = dynamic_cast<MainWin*>(GetParent());
-  if (main == nullptr || !main->Files().LoadFile(entry.name, true, true)) return;
+  ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent());
+  if (owner == nullptr || !owner->LoadFile(entry.name)) return;
   Trevix3* database = Config::Get().database;
   if (database != nullptr && database->MarkSelected(entry)) {
     m_listCtrlResults->RefreshItems(0, std::max<long>(0, m_listCtrlResults->GetItemCount() - 1));
@@ -274,7 +273,7 @@ void SearchWin::OnLoadFile(wxCommandEvent&) { OpenItem(SelectedItem()); }
 
 void SearchWin::OnLuckyDip(wxCommandEvent&) {
   if (m_results.empty()) return;
-  const int32_t value = OnHost(m_runner, *m_host, [](MachineHost& host) { return host.DrawRandom(); });
+  const int32_t value = OnHost(m_host, [](MachineHost& host) { return host.DrawRandom(); });
   const long index = static_cast<long>(static_cast<uint64_t>(value) % m_results.size());
   m_listCtrlResults->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);

@@ -28,7 +28,6 @@
 #include "host_access.h"
 
 class MachineHost;
-class MachineRunThread;
 class WinCapture;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -79,7 +78,6 @@ class SearchWin : public SearchFrame, public IObserver {
 
   std::unique_ptr<WinCapture> m_capture;
   HostHandle m_host;
-  MachineRunThread* m_runner;
   std::function<void()> m_onClose;
   std::atomic<bool> m_refreshPending{true};
   std::optional<std::string> m_filter;

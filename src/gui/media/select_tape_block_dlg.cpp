@@ -18,7 +18,7 @@ SelectTapeBlockDialog::SelectTapeBlockDialog(wxWindow* parent, HostHandle host,
     : SelectTapeBlockForm(parent, wxID_ANY, "Select Tape Block"), m_host(host), m_onClose(std::move(onClose)) {
   std::vector<std::string> texts;
   bool halted = false;
-  OnHost(FindMainRunner(this), m_host, [&texts, &halted](MachineHost& host) {
+  OnHost(m_host, [&texts, &halted](MachineHost& host) {
     const TapeDeck& deck = *host.GetTapeDeck();
     if (deck.IsAwaitingSelection()) {
       texts = deck.GetSelectTexts();
@@ -48,7 +48,7 @@ bool SelectTapeBlockDialog::Destroy() {
 
 void SelectTapeBlockDialog::OnChoose(wxCommandEvent&) {
   const int selected = m_listBoxBlocks->GetSelection();
-  OnHost(FindMainRunner(this), m_host, [selected](MachineHost& host) {
+  OnHost(m_host, [selected](MachineHost& host) {
     TapeDeck& deck = *host.GetTapeDeck();
     if (deck.IsAwaitingSelection() && deck.GetCurrentBlock() < deck.GetBlocks().size()) {
       const CassetteBlock& block = deck.GetBlocks()[deck.GetCurrentBlock()];

@@ -73,7 +73,6 @@ SnippetEditorWin::SnippetEditorWin(wxWindow* parent, HostHandle host, std::funct
     : SnippetEditorForm(parent, wxID_ANY, wxGetTranslation("Snippet Editor"), wxDefaultPosition,
                         wxSize(633, 300)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)),
       m_snippets(&Config::Get().snippets),
       m_toolTimer(this, kToolTimerId) {
@@ -228,7 +227,7 @@ void SnippetEditorWin::OnRun(wxCommandEvent&) {
   if (m_host == nullptr || slot < 0) return;
   Status result = Status::ok;
   std::string error;
-  OnHost(m_runner, *m_host, [slot, &result, &error](MachineHost& host) {
+  OnHost(m_host, [slot, &result, &error](MachineHost& host) {
     result = host.Scripting().RunSnippet(static_cast<uint32_t>(slot), false);
     if (result != Status::ok) {
       LuaInterface* lua = host.Scripting().GetLuaInterface();

@@ -20,7 +20,6 @@
 #include "host_access.h"
 
 class MachineHost;
-class MachineRunThread;
 struct SnippetTable;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -77,7 +76,6 @@ class SnippetEditorWin : public SnippetEditorForm, public IObserver {
   void SetStartupTool(bool on);
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   std::unique_ptr<WinCapture> m_placement;
   std::function<void()> m_onClose;
   SnippetTable* m_snippets;

@@ -30,6 +30,7 @@
 #include "host_lock.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
+#include "tool_window_owner.h"
 
 namespace {
 
@@ -66,14 +67,14 @@ void TapeBrowserWin::OnNewTape(wxCommandEvent&) {
 void TapeBrowserWin::OnOpenTape(wxCommandEvent&) {
   if (!ConfirmLoseChanges("Load Tape Image")) return;
   const wxString filter =
-      OnHost(FindMainRunner(this), m_host, [](MachineHost& host) { return BuildFileDialogFilter(host, FileClass::tape, false); });
+      OnHost(m_host, [](MachineHost& host) { return BuildFileDialogFilter(host, FileClass::tape, false); });
   const std::filesystem::path path =
       ChooseFile(this, "Load Tape Image", filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
   // The load puts the tape into the settings' recent list: a job, which the
   // host's own loads are ordered with.
   const Status status =
-      OnHost(FindMainRunner(this), m_host, [&path](MachineHost& host) { return host.LoadFile(path, true); });
+      OnHost(m_host, [&path](MachineHost& host) { return host.LoadFile(path, true); });
   if (status != Status::ok) {
     ShowError(this, "There was an error loading the tape image\n\r\n\r\n\r" + GuiStatusText(status),
               "Load Tape Image");
@@ -91,7 +92,7 @@ void TapeBrowserWin::OnRecentTape(wxCommandEvent& event) {
   source->SetPath(std::filesystem::u8path(path));
   // As in Open.
   const Status status =
-      OnHost(FindMainRunner(this), m_host, [&source](MachineHost& host) { return host.LoadDataSource(source, true); });
+      OnHost(m_host, [&source](MachineHost& host) { return host.LoadDataSource(source, true); });
   if (status != Status::ok) {
     ShowError(this, "There was an error loading the tape image\n\r" + path + "\n\r\n\r" + GuiStatusText(status),
               "Load Tape Image");
@@ -195,7 +196,7 @@ void TapeBrowserWin::OnRecord(wxCommandEvent& event) {
   const bool record = event.GetInt() != 0;
   // The refusal is decided in the job; its box and the tool bar it puts
   // back are shown from the deck as the job left it.
-  const std::optional<DeckLook> refused = OnHost(FindMainRunner(this), m_host, [record](MachineHost& host) -> std::optional<DeckLook> {
+  const std::optional<DeckLook> refused = OnHost(m_host, [record](MachineHost& host) -> std::optional<DeckLook> {
     TapeDeck& deck = *host.GetTapeDeck();
     if (!record) {
       deck.Stop();
@@ -250,7 +251,7 @@ void TapeBrowserWin::OnSaveBlock(wxCommandEvent&) {
     const std::optional<uint64_t> block = SelectedBlockOf(deck, selected);
     return block && IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type) ? block : std::nullopt;
   };
-  const auto [block, filter] = OnHost(FindMainRunner(this), m_host, [&savable](MachineHost& host) {
+  const auto [block, filter] = OnHost(m_host, [&savable](MachineHost& host) {
     return std::pair(savable(*host.GetTapeDeck()), BuildFileDialogFilter(host, FileClass::tape, false));
   });
   if (!block) {
@@ -271,9 +272,9 @@ void TapeBrowserWin::OnSaveBlock(wxCommandEvent&) {
 }
 
 void TapeBrowserWin::OnViewPrograms(wxCommandEvent&) {
-  if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
+  if (ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent())) owner->OpenToolWindow(ToolWindowId::LogWindow);
   BasicProgramListing listing;
-  const std::optional<Status> status = OnHost(FindMainRunner(this), m_host, [&listing](MachineHost& host) {
+  const std::optional<Status> status = OnHost(m_host, [&listing](MachineHost& host) {
     const Machine* machine = host.GetMachine();
     if (machine == nullptr) return std::optional<Status>();
     return std::optional<Status>(machine->ListTapeBASIC(*host.GetTapeDeck(), listing, std::nullopt));

@@ -145,7 +145,7 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
 
 template <class Work>
 auto TapeBrowserWin::OnDeck(Work&& work) {
-  return OnHost(FindMainRunner(this), m_host, [&work](MachineHost& host) { return work(*host.GetTapeDeck()); });
+  return OnHost(m_host, [&work](MachineHost& host) { return work(*host.GetTapeDeck()); });
 }
 
 // Installs the window as the maker of the "Tape Browser".

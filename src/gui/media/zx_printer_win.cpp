@@ -84,7 +84,6 @@ bool SavePaperRollImage(const wxImage& image, const std::string& path) {
 ZXPrinterWin::ZXPrinterWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : ZXPrinterForm(parent, wxID_ANY, _("ZX Printer"), wxDefaultPosition, wxSize(-1, -1)),
       m_host(host),
-      m_runner(FindMainRunner(parent)),
       m_link(host, this, std::move(onClose)) {
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::ZXPrinterWin);
   m_rollBitmap = wxBitmap(kPaperWidth, kPaperHeight, 24);
@@ -157,7 +156,7 @@ void ZXPrinterWin::OnIdle(wxIdleEvent& event) {
 
 template <class Work>
 auto ZXPrinterWin::OnPrinter(Work&& work) const {
-  return OnHost(m_runner, *m_host, [&work](MachineHost& host) { return work(FindPrinter(host)); });
+  return OnHost(m_host, [&work](MachineHost& host) { return work(FindPrinter(host)); });
 }
 
 void ZXPrinterWin::RefreshFromPrinter() {

@@ -30,7 +30,6 @@
 #include "host_access.h"
 
 class MachineHost;
-class MachineRunThread;
 class WinCapture;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -94,7 +93,6 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
   void OnCopy(wxCommandEvent& event);
 
   HostHandle m_host;
-  MachineRunThread* m_runner;
   HostLink m_link;
   std::unique_ptr<WinCapture> m_capture;
   wxBitmap m_rollBitmap;

@@ -6,16 +6,6 @@ std::atomic<uint64_t> MemoryChangeTick{0};
 
 namespace memory_dump {
 
-uint32_t PackLocation(const PageDescriptor& where) {
-  return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
-         (static_cast<uint32_t>(where.rom) << 24);
-}
-
-PageDescriptor UnpackLocation(uint32_t packed) {
-  return PageDescriptor{static_cast<uint16_t>(packed & 0xFFFF), static_cast<RAMPage>((packed >> 16) & 0xFF),
-                        static_cast<ROMType>((packed >> 24) & 0xFF)};
-}
-
 bool ChangeTracker::See(uint32_t position, uint8_t value, uint64_t tick) {
   const auto [at, inserted] = m_values.try_emplace(position, value);
   if (!inserted && at->second != value) {

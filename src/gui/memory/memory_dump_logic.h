@@ -23,13 +23,9 @@ namespace memory_dump {
 // A mark lasts this many ticks of MemoryChangeTick.
 inline constexpr uint64_t kChangeLifetime = 5;
 
-// A location as a 32-bit key: address | RAM page << 16 | ROM << 24.
-uint32_t PackLocation(const PageDescriptor& where);
-PageDescriptor UnpackLocation(uint32_t packed);
-
 // The bytes a view has drawn while tracking, and when each was last seen
-// to change. Positions are packed locations, so the same address in two
-// pages is two positions.
+// to change. Positions are packed locations (PageDescriptor::Packed), so
+// the same address in two pages is two positions.
 class ChangeTracker {
  public:
   // Records the value drawn at a position at a tick; a value that differs

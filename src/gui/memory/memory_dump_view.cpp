@@ -142,7 +142,7 @@ void DebuggerMemoryPageDump::ScrollToAddress(uint16_t address) {
 void DebuggerMemoryPageDump::ReportCursor() {
   if (m_page == nullptr) return;
   auto* event = new wxCommandEvent(wxEVT_MENU, kIdCursorMoved);
-  const uint32_t packed = memory_dump::PackLocation(GetCursorLocation());
+  const uint32_t packed = GetCursorLocation().Packed();
   event->SetClientData(reinterpret_cast<void*>(static_cast<uintptr_t>(packed)));
   wxQueueEvent(m_page, event);
 }
@@ -187,6 +187,58 @@ void DebuggerMemoryPageDump::OnPaint(wxPaintEvent&) {
   Draw(dc, size.x, size.y);
 }
 
+DebuggerMemoryPageDump::Screen DebuggerMemoryPageDump::ReadScreen(int rows) const {
+  const uint16_t top = m_cursor.top;
+  const int perRow = std::max(0, m_bytesPerRow);
+  const RAMPage ramPage = m_ramPage;
+  const ROMType rom = m_rom;
+  return OnHost(m_host, [top, perRow, rows, ramPage, rom](HostAccess& access) {
+    Screen screen;
+    Machine* machine = access->GetMachine();
+    if (machine == nullptr) return screen;
+    screen.machine = true;
+    screen.paused = access->GetExecutionState() == ExecutionState::Paused;
+    screen.model = machine->GetModel();
+    SymbolCollection& symbols = access->Debugger().GetSymbols();
+    const bool hasSymbols = symbols.HasSymbols();
+    // The breakpoints that may colour a byte, by address, in list order.
+    std::unordered_map<uint16_t, std::vector<const Breakpoint*>> breakpoints;
+    for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
+      if ((breakpoint.type & Breakpoint::kKnownTypes) != 0) breakpoints[breakpoint.address].push_back(&breakpoint);
+    }
+    screen.rowStarts.reserve(static_cast<std::size_t>(rows));
+    screen.cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(perRow));
+    std::string symbol;
+    for (int row = 0; row < rows; ++row) {
+      const auto rowStart = static_cast<uint16_t>(top + row * perRow);
+      PageDescriptor first{rowStart, ramPage, rom};
+      machine->Memory().PeekMemory(first);
+      screen.rowStarts.push_back(first);
+      for (int j = 0; j < perRow; ++j) {
+        Cell cell;
+        cell.where = PageDescriptor{static_cast<uint16_t>(rowStart + j), ramPage, rom};
+        cell.value = machine->Memory().PeekMemory(cell.where);
+        cell.symbol = hasSymbols && symbols.FindSymbol(cell.where, symbol);
+        if (!breakpoints.empty()) {
+          const auto found = breakpoints.find(cell.where.address);
+          if (found != breakpoints.end()) {
+            for (const Breakpoint* breakpoint : found->second) {
+              if (!SamePages(*breakpoint, cell.where)) continue;
+              cell.breakpoint = true;
+              cell.breakpointEnabled = breakpoint->enabled;
+              cell.breakpointHidden = breakpoint->hidden;
+              cell.breakpointType = breakpoint->type;
+              break;
+            }
+          }
+        }
+        screen.cells.push_back(cell);
+      }
+    }
+    return screen;
+  });
+}
+
 void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
   ++m_paintCount;
   const Config& config = Config::Get();
@@ -199,35 +251,27 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const ThemeColours& palette = GetThemePalette();
   {
-    // The rows are drawn straight from the machine's memory, its changed
-    // bytes and its symbols, a screenful at a time.
-    HostLock lock(*m_host);
-    Machine* machine = lock.Host().GetMachine();
-    if (machine == nullptr) return;
-    const bool paused = lock.Host().GetExecutionState() == ExecutionState::Paused;
+    // The screenful is read from the machine's memory, symbols and
+    // breakpoints in one job, and drawn here.
+    const int rowCount = height > 0 ? (height + m_charHeight - 1) / m_charHeight : 0;
+    const Screen screen = ReadScreen(rowCount);
+    if (!screen.machine) return;
+    const bool paused = screen.paused;
     const uint64_t tick = MemoryChangeTick.load();
     const bool tracking =
         config.DebuggerTrackChangedMemory && (paused || config.DebuggerUpdateMemoryWhileRunning);
-    SymbolCollection& symbols = lock.Host().Debugger().GetSymbols();
-    const bool hasSymbols = symbols.HasSymbols();
     const CharacterTable* table =
-        config.DebuggerViewNativeCharset ? GetCharacterTable(static_cast<Model>(machine->GetModel())) : nullptr;
+        config.DebuggerViewNativeCharset ? GetCharacterTable(static_cast<Model>(screen.model)) : nullptr;
     const std::array<wxString, 256>& chars = *CharacterStrings(table);
     const int baseState = paused ? 0 : 3;
     const wxColour textBackground = dc.GetTextBackground();
     const wxColour* stateColour[4] = {&palette[0], &palette[5], &palette[3], &palette[4]};
 
-    // The breakpoints that may colour a byte, by address, in list order.
-    std::unordered_map<uint16_t, std::vector<const Breakpoint*>> breakpoints;
-    for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
-      if ((breakpoint.type & Breakpoint::kKnownTypes) != 0) breakpoints[breakpoint.address].push_back(&breakpoint);
-    }
-
     const int cw = m_charWidth;
     const int hexX = m_addressColumns * cw;
     const int charX = (m_addressColumns + 3 * m_bytesPerRow) * cw;
+    const std::size_t perRow = static_cast<std::size_t>(std::max(0, m_bytesPerRow));
     std::string text;
-    std::string symbol;
     // A byte drawn on its own: highlighted by a breakpoint, or a character
     // outside ASCII.
     struct Single {
@@ -239,12 +283,9 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
     std::vector<Single> singles;
     std::array<std::wstring, 4> hexLayers;
     std::array<std::wstring, 4> charLayers;
-    int row = 0;
-    for (int y = 0; y < height; y += m_charHeight, ++row) {
-      const auto rowStart = static_cast<uint16_t>(m_cursor.top + row * m_bytesPerRow);
-      PageDescriptor first{rowStart, m_ramPage, m_rom};
-      machine->Memory().PeekMemory(first);
-      FormatPageDescriptor(text, first, config.DebuggerShowFullAddress);
+    for (std::size_t row = 0; row < screen.rowStarts.size(); ++row) {
+      const int y = static_cast<int>(row) * m_charHeight;
+      FormatPageDescriptor(text, screen.rowStarts[row], config.DebuggerShowFullAddress);
       dc.SetTextForeground(palette[2]);
       dc.DrawText(wxString::FromAscii(text.c_str()), 0, y);
 
@@ -255,24 +296,20 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
       for (auto& layer : charLayers) layer.clear();
       singles.clear();
       for (int j = 0; j < m_bytesPerRow; ++j) {
-        PageDescriptor where{static_cast<uint16_t>(rowStart + j), m_ramPage, m_rom};
-        const uint8_t value = machine->Memory().PeekMemory(where);
+        const Cell& cell = screen.cells[row * perRow + static_cast<std::size_t>(j)];
+        const uint8_t value = cell.value;
         int state = baseState;
-        if (tracking && m_tracker.See(memory_dump::PackLocation(where), value, tick)) state = 1;
-        if (hasSymbols && state != 1 && symbols.FindSymbol(where, symbol)) state = 2;
+        if (tracking && m_tracker.See(cell.where.Packed(), value, tick)) state = 1;
+        if (state != 1 && cell.symbol) state = 2;
 
         const wxColour* highlight = nullptr;
-        if (!breakpoints.empty()) {
-          const auto found = breakpoints.find(where.address);
-          if (found != breakpoints.end()) {
-            for (const Breakpoint* breakpoint : found->second) {
-              if (!SamePages(*breakpoint, where)) continue;
-              BreakpointHighlight colours;
-              if (GetBreakpointHighlight(*breakpoint, colours)) {
-                highlight = breakpoint->enabled ? colours.colour : &kDisabledBreakpointGrey;
-              }
-              break;
-            }
+        if (cell.breakpoint) {
+          Breakpoint marker;
+          marker.type = cell.breakpointType;
+          marker.hidden = cell.breakpointHidden;
+          BreakpointHighlight colours;
+          if (GetBreakpointHighlight(marker, colours)) {
+            highlight = cell.breakpointEnabled ? colours.colour : &kDisabledBreakpointGrey;
           }
         }
         const wxString& character = chars[value];
@@ -282,15 +319,15 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
           continue;
         }
         std::wstring& hex = hexLayers[state];
-        std::wstring& text = charLayers[state];
+        std::wstring& line = charLayers[state];
         if (hex.empty()) {
           hex.assign(static_cast<std::size_t>(3 * m_bytesPerRow), L' ');
-          text.assign(static_cast<std::size_t>(m_bytesPerRow), L' ');
+          line.assign(static_cast<std::size_t>(m_bytesPerRow), L' ');
         }
         hex[static_cast<std::size_t>(3 * j)] = static_cast<wchar_t>(kDigits[value >> 4]);
         hex[static_cast<std::size_t>(3 * j + 1)] = static_cast<wchar_t>(kDigits[value & 15]);
         if (plain) {
-          text[static_cast<std::size_t>(j)] = static_cast<wchar_t>(character[0].GetValue());
+          line[static_cast<std::size_t>(j)] = static_cast<wchar_t>(character[0].GetValue());
         } else {
           // A character outside ASCII may come from another font: it gets
           // its own cell.

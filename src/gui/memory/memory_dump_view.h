@@ -11,11 +11,13 @@
 // its tab where the cursor is (command 16498) and is the window the find
 // dialog searches from.
 //
-// Everything that reads the machine holds the host lock; without a
-// machine the view draws nothing and its commands do nothing.
+// What it shows of the machine is read in one job on the host's thread (a
+// paint reads the screenful into a Screen record and draws that); without
+// a machine the view draws nothing and its commands do nothing.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <wx/font.h>
 #include <wx/string.h>
@@ -94,10 +96,10 @@ class DebuggerMemoryPageDump : public wxWindow, public IObserver, public IFindRe
   // Drops marks that are old at tick now; true when any went.
   bool ExpireChanges(uint64_t now) { return m_tracker.Expire(now); }
   bool IsMarkedChanged(const PageDescriptor& where) const {
-    return m_tracker.IsMarked(memory_dump::PackLocation(where));
+    return m_tracker.IsMarked(where.Packed());
   }
 
-  // ---- Edits at the cursor (host lock taken) ---------------------------------
+  // ---- Edits at the cursor (jobs) -------------------------------------------
   // Opens "Poke Memory" at the cursor.
   void PokeAtCursor();
   // Type 1, 2, 3 or 16 sets or changes the cursor byte's breakpoint; 0
@@ -116,8 +118,32 @@ class DebuggerMemoryPageDump : public wxWindow, public IObserver, public IFindRe
   wxPoint HexCellPosition(int column, int row) const;
   uint64_t GetPaintCount() const { return m_paintCount; }
 
+  // One byte of a paint as the host's thread read it.
+  struct Cell {
+    PageDescriptor where;  // with the pages that hold it
+    uint8_t value = 0;
+    bool symbol = false;
+    // The first breakpoint of the byte's pages, if any: what colours it.
+    bool breakpoint = false;
+    bool breakpointEnabled = false;
+    bool breakpointHidden = false;
+    uint32_t breakpointType = 0;
+  };
+  // A screenful: the rows' first bytes (the address column) and the cells,
+  // row by row.
+  struct Screen {
+    bool machine = false;
+    bool paused = false;
+    int32_t model = 0;
+    std::vector<PageDescriptor> rowStarts;
+    std::vector<Cell> cells;
+  };
+
  private:
   friend class DebuggerMemory;
+
+  // The job of a paint: `rows` rows of the bytes per row from the top.
+  Screen ReadScreen(int rows) const;
 
   // The find, replace and write dialog (mode 0, 1 or 2) on this view.
   void OpenFind(int mode);

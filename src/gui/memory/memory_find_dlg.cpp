@@ -34,10 +34,6 @@ wxString WordText(uint16_t value) { return wxString::FromUTF8(FormatWord(value))
 DebuggerMemoryFind::DebuggerMemoryFind(IFindReplaceHost* view, HostHandle host, int mode,
                                        PageDescriptor* cursor)
     : DebuggerMemFindForm(view->GetWindow(), wxID_ANY, wxEmptyString), m_view(view), m_host(host) {
-  // Used under the host's lock only (the fields are checked with it held).
-  m_assembler = std::make_unique<velvz80::Z80Instruction>(
-      OnHost(m_host, [](MachineHost& owned) { return &owned.Debugger().GetDebuggerEvaluator(); }),
-      velvz80::Z80Instruction::OperandCallback());
   m_addressText->SetMaxLength(kAddressLength);
   m_dataText->SetMaxLength(kFieldLength);
   m_replaceText->SetMaxLength(kFieldLength);
@@ -86,7 +82,10 @@ void DebuggerMemoryFind::SetMode(int mode) {
   m_mode = mode == FindReplace ? FindReplace : mode == Write ? Write : Find;
   SetTitle(wxGetTranslation(kTitles[m_mode]));
   m_actionButton->SetLabel(wxGetTranslation(kActions[m_mode]));
-  m_symbolButton->Enable(OnHost(*m_host, [](MachineHost& host) { return host.Debugger().GetSymbols().HasSymbols(); }));
+  // The fields the mode uses are checked with the host's evaluator, and the
+  // symbol button follows the host's symbols, in one job.
+  const Outcome outcome = Visit(ReadFields(), false);
+  m_symbolButton->Enable(outcome.symbols);
   m_replaceLabel->Show(m_mode == FindReplace);
   m_replaceText->Show(m_mode == FindReplace);
   m_repeatLabel->Show(m_mode == Write);
@@ -99,14 +98,7 @@ void DebuggerMemoryFind::SetMode(int mode) {
   Fit();
   Layout();
   Refresh();
-  bool valid = false;
-  {
-    // The fields are evaluated with the host's evaluator and marked one by
-    // one (ValidateFields).
-    HostLock lock(*m_host);
-    valid = ValidateFields();
-  }
-  if (!valid) FocusFirstInvalidField();
+  if (!ShowValidity(outcome)) FocusFirstInvalidField();
   Thaw();
 }
 
@@ -122,6 +114,72 @@ wxTextCtrl* DebuggerMemoryFind::FieldControl(Field field) const {
   }
 }
 
+bool DebuggerMemoryFind::UsesField(Field field) const {
+  switch (field) {
+    case kReplace: return m_mode == FindReplace;
+    case kCount: return m_mode == Write;
+    default: return true;
+  }
+}
+
+DebuggerMemoryFind::Fields DebuggerMemoryFind::ReadFields() const {
+  Fields fields;
+  for (int field = 0; field < kFieldCount; ++field) {
+    fields.texts[static_cast<std::size_t>(field)] = WxStringToNarrow(FieldControl(static_cast<Field>(field))->GetValue());
+  }
+  fields.caseSensitive = m_caseSensitiveCheck->GetValue();
+  return fields;
+}
+
+bool DebuggerMemoryFind::Evaluate(HostAccess& access, const Fields& fields, Outcome& outcome) {
+  DebuggerEvalExpr& evaluator = access->Debugger().GetDebuggerEvaluator();
+  if (!m_assembler) {
+    m_assembler = std::make_unique<velvz80::Z80Instruction>(&evaluator, velvz80::Z80Instruction::OperandCallback());
+  }
+  outcome.valid[kAddress] = memory_find::ParseAddress(fields.texts[kAddress], evaluator, m_address);
+  outcome.valid[kData] = memory_find::ParseData(fields.texts[kData], evaluator, *m_assembler, m_find);
+  if (UsesField(kReplace)) {
+    outcome.valid[kReplace] = memory_find::ParseData(fields.texts[kReplace], evaluator, *m_assembler, m_replace);
+  }
+  if (UsesField(kCount)) outcome.valid[kCount] = memory_find::ParseCount(fields.texts[kCount], evaluator, m_count);
+  bool valid = true;
+  for (int field = 0; field < kFieldCount; ++field) {
+    if (UsesField(static_cast<Field>(field))) valid = valid && outcome.valid[static_cast<std::size_t>(field)];
+  }
+  return valid;
+}
+
+DebuggerMemoryFind::Outcome DebuggerMemoryFind::Visit(const Fields& fields, bool act) {
+  return OnHost(m_host, [this, &fields, act](HostAccess& access) {
+    Outcome outcome;
+    outcome.symbols = access->Debugger().GetSymbols().HasSymbols();
+    if (!Evaluate(access, fields, outcome) || !act) return outcome;
+    Machine* machine = access->GetMachine();
+    if (m_mode == Write) {
+      if (!memory_find::WriteFits(m_find.bytes.size(), m_count)) {
+        outcome.tooLong = true;
+        return outcome;
+      }
+      outcome.acted = true;
+      outcome.next = machine != nullptr ? memory_find::WritePattern(*machine, m_address, m_find.bytes, m_count)
+                                        : m_address;
+      access->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+      return outcome;
+    }
+    outcome.acted = true;
+    const std::optional<uint16_t> match =
+        machine != nullptr ? m_search.FindNext(*machine, m_address, m_find, fields.caseSensitive) : std::nullopt;
+    if (!match) return outcome;
+    const uint32_t slot = static_cast<uint32_t>(*match) >> 10;
+    outcome.match = PageDescriptor{*match, machine->Memory().GetSlotRAMPage(slot), machine->Memory().GetSlotROMPage(slot)};
+    if (m_mode == FindReplace) {
+      memory_find::WriteBytes(*machine, *match, m_replace.bytes);
+      access->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+    }
+    return outcome;
+  });
+}
+
 void DebuggerMemoryFind::SetFieldValidity(Field field, bool valid) {
   const int8_t state = valid ? 1 : 0;
   if (m_validity[field] == state) return;
@@ -132,43 +190,13 @@ void DebuggerMemoryFind::SetFieldValidity(Field field, bool valid) {
   control->Refresh();
 }
 
-bool DebuggerMemoryFind::ValidateAddress() {
-  HostLock lock(m_host);  // the evaluator is the host's
-  const bool valid = memory_find::ParseAddress(WxStringToNarrow(m_addressText->GetValue()),
-                                               lock.Host().Debugger().GetDebuggerEvaluator(), m_address);
-  SetFieldValidity(kAddress, valid);
-  return valid;
-}
-
-bool DebuggerMemoryFind::ValidateCount() {
-  HostLock lock(m_host);  // the evaluator is the host's
-  const bool valid = memory_find::ParseCount(WxStringToNarrow(m_repeatText->GetValue()),
-                                             lock.Host().Debugger().GetDebuggerEvaluator(), m_count);
-  SetFieldValidity(kCount, valid);
-  return valid;
-}
-
-bool DebuggerMemoryFind::ValidateFindData() {
-  HostLock lock(m_host);  // the evaluator is the host's
-  const bool valid = memory_find::ParseData(WxStringToNarrow(m_dataText->GetValue()),
-                                            lock.Host().Debugger().GetDebuggerEvaluator(), *m_assembler, m_find);
-  SetFieldValidity(kData, valid);
-  return valid;
-}
-
-bool DebuggerMemoryFind::ValidateReplaceData() {
-  HostLock lock(m_host);  // the evaluator is the host's
-  const bool valid = memory_find::ParseData(WxStringToNarrow(m_replaceText->GetValue()),
-                                            lock.Host().Debugger().GetDebuggerEvaluator(), *m_assembler, m_replace);
-  SetFieldValidity(kReplace, valid);
-  return valid;
-}
-
-bool DebuggerMemoryFind::ValidateFields() {
-  bool valid = ValidateAddress();
-  valid = ValidateFindData() && valid;
-  if (m_mode == FindReplace) valid = ValidateReplaceData() && valid;
-  if (m_mode == Write) valid = ValidateCount() && valid;
+bool DebuggerMemoryFind::ShowValidity(const Outcome& outcome) {
+  bool valid = true;
+  for (int field = 0; field < kFieldCount; ++field) {
+    if (!UsesField(static_cast<Field>(field))) continue;
+    SetFieldValidity(static_cast<Field>(field), outcome.valid[static_cast<std::size_t>(field)]);
+    valid = valid && outcome.valid[static_cast<std::size_t>(field)];
+  }
   return valid;
 }
 
@@ -187,21 +215,16 @@ void DebuggerMemoryFind::FocusFirstInvalidField() {
 void DebuggerMemoryFind::OnRadio(wxCommandEvent& event) { SetMode(event.GetId() - kFindRadioId); }
 
 void DebuggerMemoryFind::OnAction(wxCommandEvent&) {
-  bool valid = false;
-  wxString box;
-  {
-    // As above, and the search or the writing follows from the fields as
-    // they were checked, moving the view's cursor as it goes.
-    HostLock lock(*m_host);
-    valid = ValidateFields();
-    if (valid) box = m_mode == Write ? WriteMemory() : FindNext();
-  }
-  if (!valid) {
+  // The search or the writing follows from the fields as they were checked,
+  // in the same job.
+  const Outcome outcome = Visit(ReadFields(), true);
+  if (!ShowValidity(outcome)) {
     SetMessage(_("Invalid value in selected field"));
     FocusFirstInvalidField();
     wxBell();
     return;
   }
+  const wxString box = m_mode == Write ? ShowWritten(outcome) : ShowFound(outcome);
   if (box.empty()) return;
   // The box is shown with the machine running on; the message line waits
   // for it, as it follows the search's answer.
@@ -216,49 +239,29 @@ void DebuggerMemoryFind::OnAction(wxCommandEvent&) {
   }
 }
 
-wxString DebuggerMemoryFind::FindNext() {
-  HostLock lock(m_host);  // held by the caller already: the same guard again
-  Machine* machine = lock.Host().GetMachine();
-  std::optional<uint16_t> match;
-  if (machine != nullptr) {
-    match = m_search.FindNext(*machine, m_address, m_find, m_caseSensitiveCheck->GetValue());
-  }
-  if (!match) {
+wxString DebuggerMemoryFind::ShowFound(const Outcome& outcome) {
+  if (!outcome.match) {
     const wxString message = _("Not Found: ") + m_dataText->GetValue();
     SetMessage(message);
     return message;
   }
-  const uint16_t p = *match;
-  const uint32_t slot = static_cast<uint32_t>(p) >> 10;
-  m_view->SetCursorAddress(PageDescriptor{p, machine->Memory().GetSlotRAMPage(slot), machine->Memory().GetSlotROMPage(slot)});
+  const uint16_t p = outcome.match->address;
+  m_view->SetCursorAddress(*outcome.match);
   m_addressText->ChangeValue(WordText(p));
-  if (m_mode == FindReplace) {
-    memory_find::WriteBytes(*machine, p, m_replace.bytes);
-    lock.Host().NotifyObservers(ObserverEvent::MemoryEdited, 0);
-    SetMessage(_("Replaced at ") + WordText(p));
-  } else {
-    SetMessage(_("Found at ") + WordText(p));
-  }
+  SetMessage((m_mode == FindReplace ? _("Replaced at ") : _("Found at ")) + WordText(p));
   return wxString();
 }
 
-wxString DebuggerMemoryFind::WriteMemory() {
-  const std::size_t n = m_find.bytes.size();
-  if (!memory_find::WriteFits(n, m_count)) {
+wxString DebuggerMemoryFind::ShowWritten(const Outcome& outcome) {
+  if (outcome.tooLong) {
     SetMessage(wxEmptyString);
-    return wxString::Format(_("The number of bytes to write exceeds 16-bit (%u * %u)"), static_cast<unsigned>(n),
-                            static_cast<unsigned>(m_count));
-  }
-  HostLock lock(m_host);  // held by the caller already: the same guard again
-  uint16_t next = m_address;
-  if (Machine* machine = lock.Host().GetMachine()) {
-    next = memory_find::WritePattern(*machine, m_address, m_find.bytes, m_count);
+    return wxString::Format(_("The number of bytes to write exceeds 16-bit (%u * %u)"),
+                            static_cast<unsigned>(m_find.bytes.size()), static_cast<unsigned>(m_count));
   }
   const wxString message = wxString::Format(_("Written %llu bytes to "),
-                                            static_cast<unsigned long long>(n) * m_count) +
+                                            static_cast<unsigned long long>(m_find.bytes.size()) * m_count) +
                            m_addressText->GetValue();
-  m_addressText->ChangeValue(WordText(next));
-  lock.Host().NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  m_addressText->ChangeValue(WordText(outcome.next));
   SetMessage(message);
   return wxString();
 }

@@ -69,29 +69,24 @@ DebuggerMemoryPage::DebuggerMemoryPage(wxWindow* notebook, HostHandle host, int 
   m_addressText->SetMaxLength(128);
   m_dump = new DebuggerMemoryPageDump(this, host, tab, start);
   m_dumpSizer->Add(m_dump, 1, wxEXPAND | wxALL, 0);
-  {
-    // The fields and the page choices are filled from the machine as they
-    // are read (FillPageChoices).
-    HostLock lock(host);
-    const MemoryTabSettings& settings = GetMemoryTabSettings(tab);
-    m_addressText->ChangeValue(FromNarrow(settings.expression));
-    m_dump->ClearChangedBytes();
-    if (!settings.expression.empty()) {
-      uint16_t address = 0;
-      const bool ok = Evaluate(settings.expression, address);
-      SetFieldColour(ok);
-      if (ok) {
-        m_followExpression = settings.expression;
-        m_dump->SetTopAddress(address);
-      }
+  const MemoryTabSettings& settings = GetMemoryTabSettings(tab);
+  m_addressText->ChangeValue(FromNarrow(settings.expression));
+  m_dump->ClearChangedBytes();
+  // The expression's value, the pages and the symbols, read in one job.
+  const Reading reading = Read(settings.expression, true);
+  if (!settings.expression.empty()) {
+    SetFieldColour(reading.address.has_value());
+    if (reading.address) {
+      m_followExpression = settings.expression;
+      m_dump->SetTopAddress(*reading.address);
     }
-    m_follow = settings.follow != 0;
-    m_followCheck->SetValue(m_follow);
-    FillPageChoices();
-    m_symbolButton->Enable(lock.Host().Debugger().GetSymbols().HasSymbols());
-    host.AddObserver(this);
-    m_observing = true;
   }
+  m_follow = settings.follow != 0;
+  m_followCheck->SetValue(m_follow);
+  ShowPageChoices(reading);
+  m_symbolButton->Enable(reading.symbols);
+  host.AddObserver(this);
+  m_observing = true;
   Layout();
 
   Bind(wxEVT_IDLE, &DebuggerMemoryPage::OnIdle, this);
@@ -130,6 +125,30 @@ void DebuggerMemoryPage::Notify(int code, int value) {
 }
 
 // ---- Expression --------------------------------------------------------------------------
+
+DebuggerMemoryPage::Reading DebuggerMemoryPage::Read(const std::string& expression, bool pages) const {
+  return OnHost(m_host, [&expression, pages](HostAccess& access) {
+    Reading reading;
+    reading.symbols = access->Debugger().GetSymbols().HasSymbols();
+    reading.paused = access->GetExecutionState() == ExecutionState::Paused;
+    int64_t value = 0;
+    if (!expression.empty() && access->Debugger().GetDebuggerEvaluator().Evaluate(expression, value)) {
+      reading.address = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
+    }
+    Machine* machine = access->GetMachine();
+    reading.machine = machine != nullptr;
+    if (!pages || machine == nullptr) return reading;
+    reading.pages = true;
+    machine->Memory().UpdateReferencedPages();
+    reading.roms = machine->Memory().GetReferencedROMPages();
+    reading.rams = machine->Memory().GetReferencedRAMPages();
+    reading.pagedRom = static_cast<uint8_t>(machine->Memory().GetLastROMPageMapped());
+    uint8_t paged = 255;
+    if (machine->GetPagedRAMPage(paged)) reading.pagedRam = paged;
+    reading.topRam = machine->Memory().GetSlotRAMPage(0xC000 >> 10);
+    return reading;
+  });
+}
 
 bool DebuggerMemoryPage::Evaluate(const std::string& text, uint16_t& address) {
   const std::optional<int64_t> result = OnHost(*m_host, [&text](MachineHost& host) -> std::optional<int64_t> {
@@ -208,11 +227,10 @@ void DebuggerMemoryPage::OnFollow(wxCommandEvent& event) {
   Store(settings, settings.follow, static_cast<uint8_t>(m_follow ? 1 : 0));
   if (!m_follow) return;
   // As when the page opens.
-  HostLock lock(*m_host);
-  if (lock.Host().GetExecutionState() != ExecutionState::Paused) return;
-  FillPageChoices();
-  uint16_t address = 0;
-  if (!m_followExpression.empty() && Evaluate(m_followExpression, address)) m_dump->SetTopAddress(address);
+  const Reading reading = Read(m_followExpression, true);
+  if (!reading.paused) return;
+  ShowPageChoices(reading);
+  if (reading.address) m_dump->SetTopAddress(*reading.address);
 }
 
 void DebuggerMemoryPage::GoToSymbol() {
@@ -236,19 +254,16 @@ void DebuggerMemoryPage::OnSymbol(wxCommandEvent&) { GoToSymbol(); }
 
 // ---- Pages ---------------------------------------------------------------------------------
 
-void DebuggerMemoryPage::FillPageChoices() {
-  HostLock lock(m_host);  // every caller holds it already: the same guard again
-  Machine* machine = lock.Host().GetMachine();
-  if (machine == nullptr) {
+void DebuggerMemoryPage::ShowPageChoices(const Reading& reading) {
+  if (!reading.pages) {
     m_romIds.clear();
     m_ramIds.clear();
     m_romPageChoice->Disable();
     m_ramPageChoice->Disable();
     return;
   }
-  machine->Memory().UpdateReferencedPages();
-  m_romIds = machine->Memory().GetReferencedROMPages();
-  m_ramIds = machine->Memory().GetReferencedRAMPages();
+  m_romIds = reading.roms;
+  m_ramIds = reading.rams;
 
   if (m_romIds.size() < 2) {
     m_romPageChoice->Disable();
@@ -257,7 +272,7 @@ void DebuggerMemoryPage::FillPageChoices() {
     const int selected = m_romPageChoice->GetSelection();
     m_romPageChoice->Enable();
     m_romPageChoice->Clear();
-    const auto paged = static_cast<uint8_t>(machine->Memory().GetLastROMPageMapped());
+    const uint8_t paged = reading.pagedRom;
     for (const uint8_t id : m_romIds) {
       wxString text = "ROM " + wxString::FromUTF8(RomName(static_cast<ROMType>(id)));
       if (id == paged) text += "*";
@@ -271,8 +286,8 @@ void DebuggerMemoryPage::FillPageChoices() {
     m_ramPageChoice->Disable();
   } else {
     wxWindowUpdateLocker freeze(m_ramPageChoice);
-    uint8_t paged = 255;
-    const bool known = machine->GetPagedRAMPage(paged);
+    const bool known = reading.pagedRam.has_value();
+    const uint8_t paged = reading.pagedRam.value_or(255);
     int selected = m_ramPageChoice->GetSelection();
     m_ramPageChoice->Clear();
     for (const uint8_t id : m_ramIds) {
@@ -289,7 +304,7 @@ void DebuggerMemoryPage::FillPageChoices() {
         return at == m_ramIds.end() ? wxNOT_FOUND : static_cast<int>(at - m_ramIds.begin());
       };
       const RAMPage viewed = m_dump->GetViewedRamPage();
-      const RAMPage top = machine->Memory().GetSlotRAMPage(0xC000 >> 10);
+      const RAMPage top = reading.topRam;
       selected = viewed != RAMPage::any ? indexOf(static_cast<int>(viewed)) : wxNOT_FOUND;
       if (selected == wxNOT_FOUND && known) selected = indexOf(paged);
       if (selected == wxNOT_FOUND && top != RAMPage::any) selected = indexOf(static_cast<int>(top));
@@ -324,16 +339,14 @@ void DebuggerMemoryPage::OnRamChoice(wxCommandEvent&) {
 
 void DebuggerMemoryPage::OnPagingChanged(wxCommandEvent&) {
   // As when the page opens.
-  HostLock lock(*m_host);
-  const Machine* machine = lock.Host().GetMachine();
-  if (machine == nullptr) return;
-  const auto rom = static_cast<uint8_t>(machine->Memory().GetLastROMPageMapped());
-  uint8_t ram = 255;
-  if (!machine->GetPagedRAMPage(ram)) ram = 255;
+  const Reading reading = Read(std::string(), true);
+  if (!reading.machine) return;
+  const uint8_t rom = reading.pagedRom;
+  const uint8_t ram = reading.pagedRam.value_or(255);
   if (m_lastPagedRom == rom && m_lastPagedRam == ram) return;
   m_lastPagedRom = rom;
   m_lastPagedRam = ram;
-  FillPageChoices();
+  ShowPageChoices(reading);
 }
 
 // ---- Status line -------------------------------------------------------------------------------
@@ -385,7 +398,7 @@ void DebuggerMemoryPage::SetStatusLine(const std::string& line) {
 
 void DebuggerMemoryPage::OnCursorMoved(wxCommandEvent& event) {
   const PageDescriptor cursor =
-      memory_dump::UnpackLocation(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.GetClientData())));
+      PageDescriptor::FromPacked(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.GetClientData())));
   const std::optional<std::string> text = CursorStatusLine(cursor);
   if (!text) {
     UpdateStatus();
@@ -410,16 +423,10 @@ void DebuggerMemoryPage::Rebuild() {
   {
     wxWindowUpdateLocker freeze(this);
     // As when the page opens.
-    HostLock lock(*m_host);
-    FillPageChoices();
-    m_symbolButton->Enable(lock.Host().Debugger().GetSymbols().HasSymbols());
-    if (lock.Host().GetExecutionState() == ExecutionState::Paused) {
-      FillPageChoices();
-      uint16_t address = 0;
-      if (m_follow && !m_followExpression.empty() && Evaluate(m_followExpression, address)) {
-        m_dump->SetTopAddress(address);
-      }
-    }
+    const Reading reading = Read(m_follow ? m_followExpression : std::string(), true);
+    ShowPageChoices(reading);
+    m_symbolButton->Enable(reading.symbols);
+    if (reading.paused && reading.address) m_dump->SetTopAddress(*reading.address);
   }
   Layout();
   Refresh(true);

@@ -7,6 +7,10 @@
 // describes the byte under the dump's cursor. Machine notifications are
 // applied on the idle pass while the tab is in front.
 //
+// What the tab shows of the machine (the expression's value, the pages, the
+// status line) is read in one job on the host's thread and shown from that
+// record afterwards.
+//
 // Without a machine the tab shows no status and its page choices are
 // disabled.
 
@@ -42,10 +46,10 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
 
   // Shows the expression (stored with the Follow flag) and moves the dump.
   void GoToAddress(const std::string& expression, bool follow);
-  // Host lock held: evaluates the text and, when it evaluates, makes it the
-  // follow expression and moves the dump (red field otherwise).
+  // Evaluates the text and, when it evaluates, makes it the follow
+  // expression and moves the dump (red field otherwise).
   void ApplyExpression(const std::string& text, bool clearChanges);
-  // Host lock held: the memory window's refresh after a notification.
+  // The memory window's refresh after a notification.
   void RefreshFromMachine(bool reevaluate, bool clearChanges);
   // Once a second while in front: with Follow on, moves the dump when the
   // expression's value changed.
@@ -54,8 +58,6 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   void UpdateStatus();
   // The symbol selector; on OK the symbol becomes the expression.
   void GoToSymbol();
-  // Host lock held: refills the ROM and RAM choices from the machine.
-  void FillPageChoices();
 
   DebuggerMemoryPageDump* GetDump() const { return m_dump; }
   int GetTabNumber() const { return m_tab; }
@@ -64,12 +66,33 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   wxString GetStatusLine() const;
   bool IsExpressionRed() const;
 
+  // What one job read for the tab.
+  struct Reading {
+    bool machine = false;
+    bool paused = false;
+    bool symbols = false;
+    std::optional<uint16_t> address;  // the expression's value, when asked for
+    // The pages (when asked for): those the machine refers to, the ROM last
+    // paged in, the RAM page paged in (when the machine pages RAM) and the
+    // one at 0xC000.
+    bool pages = false;
+    std::vector<uint8_t> roms;
+    std::vector<uint8_t> rams;
+    uint8_t pagedRom = 255;
+    std::optional<uint8_t> pagedRam;
+    RAMPage topRam = RAMPage::any;
+  };
+
  private:
+  // One job: the expression evaluated (when not empty) and, with `pages`,
+  // the pages.
+  Reading Read(const std::string& expression, bool pages) const;
   // Evaluates the text to an address on the host's thread.
   bool Evaluate(const std::string& text, uint16_t& address);
   void SetFieldColour(bool ok);
-  // Owning thread of the host: the status line's text for `where`, which
-  // holds `value`.
+  // Refills the ROM and RAM choices from a reading of the pages (disabled
+  // without a machine).
+  void ShowPageChoices(const Reading& reading);
   // The status line of the cursor's location, read on the host's thread;
   // nothing without a machine.
   std::optional<std::string> CursorStatusLine(const PageDescriptor& cursor) const;

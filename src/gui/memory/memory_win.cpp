@@ -124,25 +124,18 @@ void DebuggerMemory::Repaint() { Refresh(true); }
 
 void DebuggerMemory::OnIdle(wxIdleEvent& event) {
   event.Skip();
+  // Each tab reads what it shows of the machine in its own jobs.
   if (m_fullRefresh.exchange(false)) {
-    {
-      // The pages read the machine's memory, pages and symbols into their
-      // fields as they refresh.
-      HostLock lock(*m_host);
-      for (int tab = 1; tab <= kTabCount; ++tab) {
-        if (DebuggerMemoryPage* page = GetTab(tab)) page->RefreshFromMachine(true, true);
-      }
+    for (int tab = 1; tab <= kTabCount; ++tab) {
+      if (DebuggerMemoryPage* page = GetTab(tab)) page->RefreshFromMachine(true, true);
     }
     Repaint();
   }
   if (m_executionRefresh.exchange(false)) {
-    {
-      // As above.
-      HostLock lock(*m_host);
-      const bool paused = lock.Host().GetExecutionState() == ExecutionState::Paused;
-      for (int tab = 1; tab <= kTabCount; ++tab) {
-        if (DebuggerMemoryPage* page = GetTab(tab)) page->RefreshFromMachine(paused, false);
-      }
+    const bool paused =
+        OnHost(m_host, [](MachineHost& host) { return host.GetExecutionState() == ExecutionState::Paused; });
+    for (int tab = 1; tab <= kTabCount; ++tab) {
+      if (DebuggerMemoryPage* page = GetTab(tab)) page->RefreshFromMachine(paused, false);
     }
     Repaint();
   }

@@ -43,7 +43,7 @@ std::string ShownPath(const std::filesystem::path& path) { return path.string();
 
 SaveMemoryDlg::SaveMemoryDlg(wxWindow* parent, HostHandle host, bool save)
     : SaveMemoryForm(parent), m_host(host), m_save(save) {
-  if (MachineRunThread* runner = FindRunnerOf(*host)) m_pause = std::make_unique<ScopedMachinePause>(*runner);
+  m_pause = std::make_unique<ScopedMachinePause>(*host);
 
   m_title = MemoryDialogText(save ? "Save Memory" : "Load Memory");
   m_promptText->SetLabel(

@@ -11,8 +11,8 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "host_lock.h"
-#include "main_win.h"
 #include "memory/watch_list_edit.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 #include "widgets.h"
 #include "win_capture.h"
@@ -258,8 +258,8 @@ void ViewSysVarsWin::AddToWatch() {
   watch_list::PrepareSysVarExpression(*entry, s_shiftHeld(), Config::Get().DebuggerExposeSysVars, expression,
                                       nullptr);
   expression += watch_list::BuildSysVarWatchExpression(*entry);
-  auto* main = dynamic_cast<MainWin*>(GetParent());
-  if (main == nullptr || !main->AddWatch(expression)) wxBell();
+  ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent());
+  if (owner == nullptr || !owner->AddWatch(expression)) wxBell();
 }
 
 void ViewSysVarsWin::ViewInMemory(int tab) {
@@ -270,8 +270,8 @@ void ViewSysVarsWin::ViewInMemory(int tab) {
   const bool follow = watch_list::PrepareSysVarExpression(*entry, s_shiftHeld(),
                                                           Config::Get().DebuggerExposeSysVars, expression,
                                                           &tabName);
-  auto* main = dynamic_cast<MainWin*>(GetParent());
-  if (main == nullptr || !main->OpenMemory(tab, expression, follow, tabName)) wxBell();
+  ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent());
+  if (owner == nullptr || !owner->OpenMemory(tab, expression, follow, tabName)) wxBell();
 }
 
 // ---- Registration -----------------------------------------------------------------

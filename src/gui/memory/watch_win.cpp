@@ -16,9 +16,9 @@
 #include "core/host/machine_host.h"
 #include "debugger/select_symbol_dlg.h"
 #include "host_lock.h"
-#include "main_win.h"
 #include "memory/watch_list_edit.h"
 #include "message_boxes.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 #include "widgets.h"
 #include "win_capture.h"
@@ -294,13 +294,13 @@ void WatchWin::ViewInMemory(int tab) {
   }
   const std::string expression = watch_list::CutWatchFormat(WxStringToUtf8(m_listCtrl->GetItemText(row)));
   const bool ok = FormatWatches({expression}).front().ok;
-  auto* main = dynamic_cast<MainWin*>(GetParent());
-  if (!ok || main == nullptr) {
+  ToolWindowOwner* owner = ToolWindowOwnerOf(GetParent());
+  if (!ok || owner == nullptr) {
     wxBell();
     return;
   }
   const bool follow = !expression.empty() && expression.front() == '*';
-  if (!main->OpenMemory(tab, expression, follow, "Watch " + expression)) wxBell();
+  if (!owner->OpenMemory(tab, expression, follow, "Watch " + expression)) wxBell();
 }
 
 // ---- Registration -----------------------------------------------------------------

@@ -20,25 +20,16 @@
 #include "core/peripherals/controller_profiles.h"
 #include "host_lock.h"
 #include "gui_settings.h"
-#include "main_win.h"
 #include "message_boxes.h"
 #include "options/options_logic.h"
 #include "options/options_page.h"
 #include "options/options_pages.h"
 #include "options/options_pages_display.h"
 #include "options/options_pages_tools.h"
+#include "tool_window_owner.h"
 #include "tool_windows.h"
 
 namespace {
-
-// The main window that owns the host, when there is one.
-MainWin* MainWindowOf(HostHandle host) {
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* main = dynamic_cast<MainWin*>(window);
-    if (main != nullptr && host && main->Host() == host) return main;
-  }
-  return nullptr;
-}
 
 struct PageEntry {
   const char* title;
@@ -206,7 +197,7 @@ void Options::SelectPage(std::size_t index) {
   if (index < pages.size()) pageTree->SelectItem(pages[index].first);
 }
 
-MainWin* Options::MainWindow() const { return MainWindowOf(host); }
+ToolWindowOwner* Options::Owner() { return ToolWindowOwnerOf(GetParent()); }
 
 void Options::OnPageChanging(wxTreeEvent& event) {
   if (currentPage != nullptr && !currentPage->Validate()) {
@@ -263,7 +254,7 @@ void Options::OnOK(wxCommandEvent&) {
     profilesChanged = StoreProfiles(*profiles);
   }
   if (profilesChanged) {
-    if (MainWin* main = MainWindowOf(host)) main->Input().RequestJoystickRemap();
+    if (ToolWindowOwner* owner = Owner()) owner->RequestJoystickRemap();
   }
   for (auto& entry : pages) entry.second->OnDialogClosing();
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->UpdateLogEmitters(false);
@@ -278,8 +269,8 @@ void Options::OnOK(wxCommandEvent&) {
                                       wxGetTranslation("Configuration Requires Restart").utf8_string(),
                                       wxYES_NO | wxICON_QUESTION, this);
     if (answer == wxID_YES) {
-      if (MainWin* main = MainWindowOf(host)) {
-        main->RequestRestart();
+      if (ToolWindowOwner* owner = Owner()) {
+        owner->RequestRestart();
       } else if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) {
         app->RequestRestart();
       }

@@ -27,9 +27,9 @@
 
 struct MachineSettings;
 class MachineHost;
-class MainWin;
 class OptionsPage;
 class ProfileManager;
+class ToolWindowOwner;
 class wxTreeEvent;
 
 class Options : public OptionsForm {
@@ -40,8 +40,9 @@ class Options : public OptionsForm {
 
   bool LoadPages();
 
-  // The main window that owns the host; null when there is none.
-  MainWin* MainWindow() const;
+  // The window that owns the dialog's opener (the main window); null for a
+  // dialog opened on its own.
+  ToolWindowOwner* Owner();
 
   // For the pages and the tests.
   std::size_t PageCount() const { return pages.size(); }

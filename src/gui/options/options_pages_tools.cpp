@@ -24,11 +24,11 @@
 #include "core/machine/rom_cache.h"
 #include "file_dialogs.h"
 #include "gui_texts.h"
-#include "main_win.h"
 #include "message_boxes.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
 #include "options/options_tools_logic.h"
+#include "tool_window_owner.h"
 #include "widgets.h"
 
 namespace {
@@ -285,7 +285,7 @@ void OptionsPageROMs::OnClearCache(wxCommandEvent&) {
 
 void OptionsPageROMs::OnViewCache(wxCommandEvent&) {
   if (optionsDialog != nullptr) {
-    if (MainWin* main = optionsDialog->MainWindow()) main->OpenMessagesWindow();
+    if (ToolWindowOwner* owner = optionsDialog->Owner()) owner->OpenToolWindow(ToolWindowId::LogWindow);
   }
   SymbolReaderCache cache(Config::Get().database);
   std::vector<CachedSymbolFile> files;

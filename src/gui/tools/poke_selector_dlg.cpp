@@ -1,7 +1,11 @@
 #include "tools/poke_selector_dlg.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -23,21 +27,21 @@ wxString Text(const std::string& text) { return wxGetTranslation(wxString::FromU
 }  // namespace
 
 bool TrainerListStore::IsEnabledByRow(unsigned int row, unsigned int) const {
-  const std::vector<Trainer>& trainers = m_manager->GetTrainers();
-  return row < trainers.size() && trainers[row].valid;
+  return row < m_trainers.size() && m_trainers[row].valid;
 }
 
 PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, HostHandle host)
     : PokeSelectorForm(parent, wxID_ANY, wxGetTranslation("Poke Manager"), wxDefaultPosition, wxSize(480, 400)),
-      m_host(host),
-      // The host's own manager, used in the dialog's jobs and under its lock.
-      m_manager(OnHost(host, [](MachineHost& owned) { return &owned.Media().GetPokeManager(); })) {
-  std::string path;
-  if (const auto& source = m_manager->GetSource()) path = source->GetDisplayPath();
+      m_host(host) {
+  const auto [path, recording] = OnHost(host, [](MachineHost& owned) {
+    const std::shared_ptr<DataSource>& source = owned.Media().GetPokeManager().GetSource();
+    return std::pair(source ? source->GetDisplayPath() : std::string(), owned.IsRZXRecording());
+  });
+  m_recording = recording;
   m_headingText->SetLabel(path.empty() ? wxGetTranslation("No poke file has been loaded.")
                                        : Utf8ToWxString(path));
 
-  auto* store = new TrainerListStore(m_manager);
+  auto* store = new TrainerListStore(m_trainers);
   m_trainerList->AssociateModel(store);
   store->DecRef();
   // Each column as wide as the larger of its heading and its texts.
@@ -46,7 +50,6 @@ PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, HostHandle host)
   m_trainerList->AppendTextColumn(wxGetTranslation("Applied"), wxDATAVIEW_CELL_ACTIVATABLE, wxCOL_WIDTH_AUTOSIZE);
   m_trainerList->AppendTextColumn(wxGetTranslation("Value"), wxDATAVIEW_CELL_EDITABLE, wxCOL_WIDTH_AUTOSIZE);
 
-  m_recording = OnHost(host, [](MachineHost& owned) { return owned.IsRZXRecording(); });
   PopulateTrainers();
 
   Bind(wxEVT_BUTTON, &PokeSelectorDlg::OnApply, this, wxID_APPLY);
@@ -59,18 +62,20 @@ PokeSelectorDlg::~PokeSelectorDlg() = default;
 wxString PokeSelectorDlg::GetHeading() const { return m_headingText->GetLabel(); }
 
 void PokeSelectorDlg::PopulateTrainers() {
-  const std::vector<Trainer>& trainers = m_manager->GetTrainers();
+  // The trainers are copied, and each is tested against the machine's
+  // memory as it is now, all in one job.
+  std::tie(m_trainers, m_applied) = OnHost(*m_host, [](MachineHost& host) {
+    SGDPokeManager& manager = host.Media().GetPokeManager();
+    std::vector<Trainer> trainers = manager.GetTrainers();
+    std::vector<bool> applied(trainers.size(), false);
+    for (std::size_t i = 0; i < trainers.size(); ++i) applied[i] = manager.ApplyTrainer(i, TrainerMode::test);
+    return std::pair(std::move(trainers), std::move(applied));
+  });
+  const std::vector<Trainer>& trainers = m_trainers;
   // Nothing is written while a recording runs.
   m_applyButton->Enable(!trainers.empty() && !m_recording);
   const int selected = m_trainerList->GetSelectedItemsCount() == 1 ? m_trainerList->GetSelectedRow() : wxNOT_FOUND;
 
-  // Each trainer is tested against the machine's memory as it is now, all
-  // in one job.
-  m_applied = OnHost(*m_host, [this, count = trainers.size()](MachineHost&) {
-    std::vector<bool> applied(count, false);
-    for (std::size_t i = 0; i < count; ++i) applied[i] = m_manager->ApplyTrainer(i, TrainerMode::test);
-    return applied;
-  });
   m_trainerList->Freeze();
   m_trainerList->DeleteAllItems();
   for (std::size_t i = 0; i < trainers.size(); ++i) {
@@ -90,9 +95,8 @@ void PokeSelectorDlg::PopulateTrainers() {
 }
 
 bool PokeSelectorDlg::IsUserValueRow(int row) const {
-  const std::vector<Trainer>& trainers = m_manager->GetTrainers();
-  if (row < 0 || static_cast<std::size_t>(row) >= trainers.size()) return false;
-  const Trainer& trainer = trainers[static_cast<std::size_t>(row)];
+  if (row < 0 || static_cast<std::size_t>(row) >= m_trainers.size()) return false;
+  const Trainer& trainer = m_trainers[static_cast<std::size_t>(row)];
   return trainer.valid && trainer.usesUserValue && !trainer.pokes.empty();
 }
 
@@ -105,11 +109,12 @@ void PokeSelectorDlg::OnApply(wxCommandEvent&) {
   // The trainers are written to the memory in one job, every removal before
   // any application: two trainers may share bytes.
   OnHost(*m_host, [this, &ticked](MachineHost& host) {
+    SGDPokeManager& manager = host.Media().GetPokeManager();
     for (std::size_t row = 0; row < ticked.size(); ++row) {
-      if (!ticked[row] && m_applied[row]) m_manager->ApplyTrainer(row, TrainerMode::undo);
+      if (!ticked[row] && m_applied[row]) manager.ApplyTrainer(row, TrainerMode::undo);
     }
     for (std::size_t row = 0; row < ticked.size(); ++row) {
-      if (ticked[row] && !m_applied[row]) m_manager->ApplyTrainer(row, TrainerMode::apply);
+      if (ticked[row] && !m_applied[row]) manager.ApplyTrainer(row, TrainerMode::apply);
     }
     host.NotifyObservers(ObserverEvent::MemoryEdited, 0);
   });
@@ -131,10 +136,15 @@ void PokeSelectorDlg::OnEditingDone(wxDataViewEvent& event) {
   const wxVariant value = event.GetValue();
   const std::optional<uint8_t> number =
       value.IsNull() ? std::nullopt : poke_selector::ParseUserValue(WxStringToNarrow(value.GetString()));
-  if (!number || !m_manager->SetUserValue(static_cast<std::size_t>(row), *number)) {
+  const auto index = static_cast<std::size_t>(row);
+  if (!number || !OnHost(*m_host, [index, value = *number](MachineHost& host) {
+        return host.Media().GetPokeManager().SetUserValue(index, value);
+      })) {
     event.Veto();
     return;
   }
+  // The copy follows the host's trainer.
+  m_trainers[index].pokes[m_trainers[index].userValuePoke].value = *number;
   // Written at the next "Apply" when ticked, even if applied before.
   m_applied[static_cast<std::size_t>(row)] = false;
 }

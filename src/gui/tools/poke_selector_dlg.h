@@ -6,26 +6,30 @@
 // the user ticked; a user-value trainer's value is edited in its row and
 // reaches memory at the next "Apply". Invalid trainers are shown disabled
 // and never written. "Apply" stays disabled while an RZX recording runs.
+//
+// The trainers are the host's (its poke manager): the dialog shows a copy
+// read in a job and hands every change to the host as a job.
 
 #include <cstddef>
 #include <vector>
 
 #include <wx/dataview.h>
 
+#include "core/snapshot/poke_manager.h"
 #include "layouts/poke_selector_form.h"
 #include "host_access.h"
 
 class MachineHost;
-class SGDPokeManager;
 
-// The list's rows: an invalid trainer's cells are disabled.
+// The list's rows, over the dialog's copy of the trainers: an invalid
+// trainer's cells are disabled.
 class TrainerListStore : public wxDataViewListStore {
  public:
-  explicit TrainerListStore(SGDPokeManager* manager) : m_manager(manager) {}
+  explicit TrainerListStore(const std::vector<Trainer>& trainers) : m_trainers(trainers) {}
   bool IsEnabledByRow(unsigned int row, unsigned int column) const override;
 
  private:
-  SGDPokeManager* m_manager;
+  const std::vector<Trainer>& m_trainers;
 };
 
 class PokeSelectorDlg : public PokeSelectorForm {
@@ -47,7 +51,7 @@ class PokeSelectorDlg : public PokeSelectorForm {
   void OnEditingDone(wxDataViewEvent& event);
 
   HostHandle m_host;
-  SGDPokeManager* m_manager;
+  std::vector<Trainer> m_trainers;  // as the host's manager holds them
   std::vector<bool> m_applied;
   bool m_recording = false;
 };

@@ -127,17 +127,21 @@ NMI line: high, NMI pending: false
 )"},
     // Keyboard assist types the LOAD "" key by key as the ROM takes each:
     // the program starts six frames sooner than when every key was held a
-    // fixed count, and FRAMES alone differs from that recording.
+    // fixed count. The NMIs come on the horizontal sync, one every 207
+    // T-states, so the ROM's picture lasts 64,167 T-states (it lasted 66,179
+    // when each NMI came 207 T-states after the last was taken): the ROM's
+    // counts and the point where the run ends differ from that recording,
+    // the picture does not.
     {"ZX81 running a program",
      {"--machine", "zx81", "--timeout", "-1000", "--savegif=screen.gif", "zx81/printtrap_test.p"},
      false,
      "71920d86ee856d22e2ee57293fc60ad824c4c4eb",
-     R"(RAM00: 184bb08f736358525185189bb105e1c1c4a2542a (16384 bytes)
-T-States: 2
-PC : $04CF, SP : $7FFE, WZ : $04CF
+     R"(RAM00: 66f86e82e6ae7a38aadc457c1b6a2f13c316c0b2 (16384 bytes)
+T-States: 6
+PC : $0066, SP : $7FFC, WZ : $0066
 AF : $1C54, BC : $FFF6, DE : $211C, HL : $403B
-AF': $E2A1, BC': $011E, DE': $1C2B, HL': $FFFF
-IM: $01, I: $1E, R: $CE, IFF1: $00, IFF2: $00
+AF': $EDA9, BC': $011E, DE': $1C2B, HL': $FFFF
+IM: $01, I: $1E, R: $D4, IFF1: $00, IFF2: $00
 Halted: false, Post-EI: false, Last Instruction Set Flags: false
 INT line: high, interrupt pending: false
 NMI line: high, NMI pending: false

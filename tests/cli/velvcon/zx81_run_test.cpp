@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <sstream>
@@ -720,10 +721,25 @@ velv.save_gif('screen.gif')
 // picture with its own driver, interrupts off, from the ROM's top margin
 // on: each of its 192 lines shows the 32 bytes of the picture in its RAM
 // (from the address the driver takes at 0x4086), the lines of the program's
-// drawing (a box from 8,8 to 92,92, circles, a polygon) where its
-// coordinates put them. Its flood fill, begun once the lines are drawn,
-// goes on for minutes: the lines compared are those the same in RAM two
-// frames before the picture is saved and a frame after.
+// drawing (a box from 8,8 to 92,92, circles, a polygon down to 30,190)
+// where its coordinates put them. Its rows are the ROM's text rows: at the
+// end of each bottom margin its handler (IX 0x41CC) makes the VSYNC with the
+// ROM's own DISPLAY-1 (CALL 0x0220), 1,232 T-states as for the ROM's text;
+// the ROM's DISPLAY-3 then counts the top margin from MARGIN, 55 NMIs as for
+// the text, and the NMI routine's HALT lines the driver (IX 0x41A3) up on
+// the 55th NMI's line as it lines up the ROM's text routine. The routine
+// returns from the 55th NMI, switches the generator off and jumps to the
+// driver in 58 T-states; the driver's DJNZ of 6, its loads, LD I,A, the CALL
+// into its line at 0xC1FC and LD R,A take 174 more, and its first display
+// byte ends 236 T-states after the 55th NMI's line began: 29 T-states into
+// line 56, as the ROM's first character. So the box's top edge is row 8 and
+// the polygon's foot row 190, with paper above and below. Its frame is the
+// hardware's: 607 pictures in 600 of the machine's frames (64,259 T-states,
+// a line longer than the ROM's own, 50.6 a second), counted in FRAMES, which
+// the driver counts down once a picture besides the ROM's DISPLAY-1. Its
+// flood fill, begun once the lines are drawn, goes on for minutes: the lines
+// compared are those the same in RAM two frames before the picture is saved
+// and a frame after.
 TEST(VelvconZX81, TheWRXProgramShowsItsPicture) {
   VELV_REQUIRE_TOOL("ffmpeg");
   const fs::path program = velvtest::SharedPath("testdata/zx81/wrx_hrg.p");
@@ -735,6 +751,10 @@ local function base() return velv.peek(0x4086) + 256 * velv.peek(0x4087) end
 -- each margin: 0x41A3 and 0x41CC) and the fill has begun at its seed,
 -- 120,144: the lines are drawn.
 repeat frames(5) local ix = velv.get_z80_register('ix') until ix == 0x41A3 or ix == 0x41CC
+local counted = velv.peek(16436) + 256 * velv.peek(16437)
+frames(600)
+counted = (counted - velv.peek(16436) - 256 * velv.peek(16437)) & 0x7FFF
+print('FRAMES counted ' .. counted)
 repeat frames(5) until velv.peek(base() + 32 * 144 + 15) & 0x80 ~= 0
 local function digests()
   local d = {}
@@ -779,9 +799,19 @@ end
   EXPECT_GT(lines, 150);
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(inked, 1000);
-  // The box's top edge, 8,8 to 92,8, with paper above it.
+  // The box's top edge, 8,8 to 92,8, with paper above it; the polygon's
+  // foot at 30,190, with paper below it.
   for (int x = 8; x <= 92; ++x) EXPECT_TRUE(Ink(rgb, x, 8)) << x;
-  EXPECT_FALSE(Ink(rgb, 50, 7));
+  for (int x = 0; x < 256; ++x) EXPECT_FALSE(Ink(rgb, x, 7)) << x;
+  EXPECT_TRUE(Ink(rgb, 30, 190));
+  for (int x = 0; x < 256; ++x) EXPECT_FALSE(Ink(rgb, x, 191)) << x;
+  // Twice a picture: 1,212 to 1,214, give or take the one of a picture
+  // whose two counts a frame's end falls between.
+  const std::size_t at = run.run.output.find("[LUA ] FRAMES counted ");
+  ASSERT_NE(at, std::string::npos) << run.run.output;
+  const int counted = std::atoi(run.run.output.c_str() + at + 22);
+  EXPECT_GE(counted, 1211) << run.run.output;
+  EXPECT_LE(counted, 1215) << run.run.output;
 }
 
 // A program's own text display, its lines ended by the ROM's interrupt
@@ -842,6 +872,56 @@ velv.save_gif('screen.gif')
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// The ROM's picture lasts what its own counts make of the ULA's lines of
+// 207 T-states. In SLOW mode the NMI generator pulses on the horizontal
+// sync whenever the processor takes its NMIs: a line the VSYNC ends in, 55
+// NMIs of top margin, 192 text lines, the line the text ends in, 55 of
+// bottom margin and the VSYNC, 64,167 T-states (310 lines less 3), 50.65
+// pictures a second. In FAST mode the ROM's interrupts count the same
+// margins (64,163). The ROM counts its pictures down in FRAMES: 600 of the
+// machine's frames of 65,000 T-states hold 607 or 608 of them in either
+// mode, and the text lands on the same pixels in both.
+TEST(VelvconZX81, TheROMsPicturesAreItsLinesOfTheHorizontalSync) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("zx81lines");
+  const ScriptRun run = RunZX81Script(dir, "", R"(
+local function counted(n)
+  local before = velv.peek(16436) + 256 * velv.peek(16437)
+  frames(n)
+  local after = velv.peek(16436) + 256 * velv.peek(16437)
+  return (before - after) & 0x7FFF
+end
+for _, mode in ipairs({'SLOW', 'FAST'}) do
+  ready()
+  velv.keyboard_assist(mode)
+  ready()
+  repeat frames(1) until velv.get_screen_as_text()[24]:find('0/0', 1, true) == 1
+  frames(3)
+  velv.save_gif(mode .. '.gif')
+  print(mode .. ' pictures ' .. counted(600))
+end
+)", {"SLOW.gif", "FAST.gif"});
+  ASSERT_EQ(run.run.status, 0) << run.run.output;
+  for (const char* mode : {"SLOW", "FAST"}) {
+    const bool counted = Contains(run.run.output, std::string("[LUA ] ") + mode + " pictures 607\n") ||
+                         Contains(run.run.output, std::string("[LUA ] ") + mode + " pictures 608\n");
+    EXPECT_TRUE(counted) << mode << "\n" << run.run.output;
+  }
+  ASSERT_FALSE(run.pictures[0].empty()) << run.run.output;
+  ASSERT_FALSE(run.pictures[1].empty()) << run.run.output;
+  EXPECT_EQ(run.pictures[0], run.pictures[1]) << "SLOW and FAST pictures differ";
+  // The report 0/0 in the bottom row's first cells.
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  const uint8_t report[3] = {0x1C, 0x18, 0x1C};
+  for (int row = 184; row < 192; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_EQ(ShownByte(run.pictures[0], row, column), rom[0x1E00 + report[column] * 8 + row - 184])
+          << "row " << row << " column " << column;
+    }
+  }
 }
 
 // A picture shown is one whole picture: rows 0 and 23 changed together

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/foundations/interrupt_flag.h"
 #include "core/devtools/asm_assembler.h"
 #include "core/devtools/asm_intel_hex.h"
 #include "test_support.h"
@@ -292,7 +292,7 @@ TEST(AsmAssembler, RoundsAreBoundedAndTheRunawayREPTNamed) {
 // within a few statements.
 TEST(AsmAssembler, AnInterruptStopsTheAssembly) {
   Asm run;
-  volatile std::sig_atomic_t flag = 0;
+  InterruptFlag flag{0};
   run.a.SetInterruptFlag(&flag);
   const std::string source = "x = 0\n\tREPT 50000\nx = x + 1\n\tENDR\n";
   EXPECT_EQ(run.Text(source), Status::ok) << run.a.errorText;

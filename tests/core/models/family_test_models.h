@@ -140,7 +140,6 @@ class ZX81Model : public RamMachine, public ZX81Bus {
   explicit ZX81Model(MachineContext* context = nullptr)
       : RamMachine(7, context), ZX81Bus(*static_cast<Machine*>(this)), cpu(*this) {
     BuildMemoryMap();
-    generateNMIEventId = GetScheduler().RegisterEvent("Generate NMI", [this] { cpu.RaiseNMI(); });
   }
 
   uint32_t GetTStates() const override { return cpu.TStates; }

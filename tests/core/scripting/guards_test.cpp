@@ -5,10 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
+#include "core/foundations/interrupt_flag.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
 #include "test_support.h"
@@ -124,7 +124,7 @@ TEST_F(ScriptGuards, OsExitEndsTheScriptAsIfItHadReturned) {
 }
 
 TEST_F(ScriptGuards, AnInterruptionStopsEveryRunAtOnce) {
-  volatile std::sig_atomic_t flag = 0;
+  InterruptFlag flag{0};
   State().SetInterruptFlag(&flag);
   const std::string work = "local n = 0 for i = 1, 1000000 do n = n + 1 end done = n";
   EXPECT_EQ(State().RunBuffer(work), LUA_OK);

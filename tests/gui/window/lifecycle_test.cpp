@@ -216,7 +216,7 @@ TEST_F(LifecycleTest, PauseGuardResumesOnlyWhatItPaused) {
   MachineRunThread& runner = *m_window->Runner();
   const auto paused = [&] { HostGuard guard(runner); return guard.Host().IsPaused(); };
   {
-    ScopedMachinePause pause(runner);
+    ScopedMachinePause pause(runner.Host());
     EXPECT_TRUE(paused());
   }
   EXPECT_FALSE(paused());
@@ -225,7 +225,7 @@ TEST_F(LifecycleTest, PauseGuardResumesOnlyWhatItPaused) {
     guard.Host().SetPaused(true);
   }
   {
-    ScopedMachinePause pause(runner);
+    ScopedMachinePause pause(runner.Host());
   }
   EXPECT_TRUE(paused());
   HostGuard guard(runner);

@@ -139,8 +139,8 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // enough, and the line counter is held at 0) or ends it (a picture
   // begins).
   void SetVSync(bool on);
-  // Switches the NMI generator; only the ZX81 model schedules NMIs, and
-  // while they come they make the lines.
+  // Switches the NMI generator; only the ZX81 model schedules its pulses,
+  // one at each horizontal sync while it is on.
   void SetNMIGenerator(bool on);
   // The line counter becomes the value modulo 192, counting on from now.
   void SetLineCounter(uint32_t value);
@@ -154,7 +154,8 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // upper copy is drawn (when it falls in the picture) and gives a NOP. The
   // processor draws plain characters itself; this serves the Chroma 81.
   uint8_t FetchWithDisplay(uint16_t address) override;
-  // The handler of the "Generate NMI" event.
+  // The handler of the "Generate NMI" event: the NMI, the WAIT of a halted
+  // processor and the next pulse.
   void OnGenerateNMI();
 
   // ---- Ports, keyboard and tape traps (zx81_ports.cpp) ------------------------
@@ -222,6 +223,10 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).
   void ScheduleFrameEvents();
+  // Puts the NMI generator's next pulse at or after total T-state `from`
+  // in the schedule, or takes it out while the generator is off or VSYNC
+  // holds the horizontal sync.
+  void ScheduleNMIPulse(uint64_t from);
   // The pattern and colour of a character cell with a Chroma 81 attached.
   void DrawChromaCell(uint16_t address, uint8_t byte, uint32_t ulaRow, uint8_t& pattern,
                       uint8_t& colour) const;

@@ -17,19 +17,26 @@ void ZX81::SetVSync(bool on) {
   } else {
     EndVSync(now);
   }
+  // The horizontal sync stops with the VSYNC and starts again after it.
+  ScheduleNMIPulse(now);
 }
 
 void ZX81::SetNMIGenerator(bool on) {
-  if (!IsZX80Model() && generateNMIEventId != 0) {
-    if (on) {
-      m_scheduler.Schedule(generateNMIEventId, m_z80.TStates + kNMIRearmDelay, false);
-    } else {
-      m_scheduler.Remove(generateNMIEventId);
-    }
-  }
   m_nmiGeneratorOn = on;
-  // The ZX80 has no generator: its lines always run free.
-  SetLinesFromNMIs(on && !IsZX80Model(), GetTotalTStates());
+  ScheduleNMIPulse(GetTotalTStates());
+}
+
+void ZX81::ScheduleNMIPulse(uint64_t from) {
+  // Only the ZX81 has the generator.
+  if (generateNMIEventId == 0) return;
+  if (!m_nmiGeneratorOn || m_vsyncActive) {
+    m_scheduler.Remove(generateNMIEventId);
+    return;
+  }
+  // A time of the frame, which may lie beyond its end (the scheduler
+  // carries it into the next frame).
+  const uint64_t pulse = NextNMIPulse(std::max(from, m_completedFrameTStates));
+  m_scheduler.Schedule(generateNMIEventId, static_cast<uint32_t>(pulse - m_completedFrameTStates), false);
 }
 
 void ZX81::SetLineCounter(uint32_t value) {
@@ -37,6 +44,7 @@ void ZX81::SetLineCounter(uint32_t value) {
   displayLineCounter = value % kDisplayLines;
   lineStartTStates = GetTotalTStates();
   pictureRunning = !m_vsyncActive;
+  ScheduleNMIPulse(lineStartTStates);
 }
 
 void ZX81::ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> nmiGenerator,
@@ -48,6 +56,7 @@ void ZX81::ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> n
     pictureRunning = false;
     displayLineCounter = 0;
     if (!*vsync) EndVSync(GetTotalTStates());
+    ScheduleNMIPulse(GetTotalTStates());
   }
   if (nmiGenerator) SetNMIGenerator(*nmiGenerator);
   if (lineCounter) SetLineCounter(*lineCounter);
@@ -65,7 +74,21 @@ uint32_t ZX81::GetLineCounter() const {
   return static_cast<uint32_t>(std::min<uint64_t>(LineCounterAt(GetTotalTStates()), UINT32_MAX));
 }
 
-void ZX81::OnGenerateNMI() { m_z80.RaiseNMI(); }
+void ZX81::OnGenerateNMI() {
+  // This pulse's time (the event comes at the instruction boundary at or
+  // just after it), the next one a line later.
+  const uint64_t now = GetTotalTStates();
+  const uint64_t pulse = NextNMIPulse(now + 1) - kLineTStates;
+  m_z80.RaiseNMI();
+  if (m_z80.Halted && m_z80.NMIPending) {
+    // The WAIT circuit: a halted processor waits until it takes the NMI
+    // at a fixed time after the pulse, its acceptance ending as the line
+    // begins, whatever the phase of its HALT cycles.
+    const uint64_t take = pulse + kNMIBeforeLine - kNMIAcceptTStates;
+    if (now < take) m_z80.TStates += static_cast<uint32_t>(take - now);
+  }
+  ScheduleNMIPulse(pulse + 1);
+}
 
 uint8_t ZX81::FetchWithDisplay(uint16_t address) {
   const uint8_t byte = ReadByte(static_cast<uint16_t>(address & 0x7FFF));

@@ -58,30 +58,6 @@ void ZX81Bus::EndVSync(uint64_t now) {
   lineStartTStates = now + kVSyncEndToFirstLine;
 }
 
-void ZX81Bus::SetLinesFromNMIs(bool on, uint64_t now) {
-  if (on == linesFromNMIs) return;
-  // The lines that ran free until now count; from here on the generator's
-  // NMIs make them. Switched off, the lines run free from the last NMI's.
-  if (on) CatchUpLines(now);
-  linesFromNMIs = on;
-}
-
-void ZX81Bus::OnNMILine(uint64_t now) {
-  // Without the generator's lines (an NMI left pending as it was switched
-  // off) the free-running sync has counted this line already.
-  if (!linesFromNMIs || !pictureRunning) return;
-  ++displayLineCounter;
-  lineStartTStates = now;
-}
-
-void ZX81Bus::CatchUpLines(uint64_t now) {
-  uint64_t line;
-  uint64_t into;
-  if (linesFromNMIs || !LineAt(now, line, into)) return;
-  displayLineCounter = line;
-  lineStartTStates = now - into;
-}
-
 void ZX81Z80::OnInterruptAccepted() {
   // The interrupt ends a line of the ROM's display driver, not the ULA's
   // line: the horizontal sync runs on as it was.
@@ -89,13 +65,8 @@ void ZX81Z80::OnInterruptAccepted() {
 }
 
 void ZX81Z80::OnNMIAccepted() {
-  // The NMI generator pulses again a fixed time after each accepted NMI (a
-  // model without the generator has no event for it).
-  if (m_bus.generateNMIEventId != 0) {
-    m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
-                                      m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
-  }
-  m_bus.OnNMILine(m_machine.GetCompletedFrameTStates() + m_machine.GetTStates());
+  // Neither the generator's pulses nor the lines follow an accepted NMI:
+  // both run on the horizontal sync.
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
 
@@ -150,21 +121,16 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint8
     now += 4 * skipped;
   }
   const uint64_t counted = m_bus.displayLineCounter;
-  const bool fromNMIs = m_bus.linesFromNMIs;
   uint8_t* const drawn = m_bus.DrawnBuffer();
   while (i < characters) {
-    // The line of the fetch and the T-states into it; only the free-running
-    // lines end within a run (an NMI ends it).
+    // The line of the fetch and the T-states into it, and the fetches left
+    // in this line, 4 T-states apart.
     uint64_t into = now - start;
-    uint64_t line = counted;
-    uint32_t n = characters - i;
-    if (!fromNMIs) {
-      const uint64_t lines = into / ZX81Bus::kLineTStates;
-      line += lines;
-      into -= lines * ZX81Bus::kLineTStates;
-      // The fetches left in this line, 4 T-states apart.
-      n = std::min<uint32_t>(static_cast<uint32_t>((ZX81Bus::kLineTStates - into + 3) / 4), n);
-    }
+    const uint64_t lines = into / ZX81Bus::kLineTStates;
+    const uint64_t line = counted + lines;
+    into -= lines * ZX81Bus::kLineTStates;
+    const uint32_t n =
+        std::min<uint32_t>(static_cast<uint32_t>((ZX81Bus::kLineTStates - into + 3) / 4), characters - i);
     const uint64_t row = line - ZX81Bus::kTopLine;  // wraps above the top line
     if (row < ZX81Bus::kDisplayLines) {
       uint8_t* const cells = drawn + row * 64;

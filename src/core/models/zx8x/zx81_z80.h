@@ -6,21 +6,24 @@
 // 0x8000 of bytes with bit 6 clear are display fetches that the model turns
 // into pixels (and executes as NOP), and the maskable interrupt is requested
 // whenever bit 6 of the refresh counter is low at an instruction boundary.
-// ZX81Z80 routes fetches to the model's display logic, starts a line at each
-// NMI the generator gives and re-arms the generator after each accepted NMI.
+// ZX81Z80 routes fetches to the model's display logic; the model's NMI
+// generator pulses on the line clock below.
 //
 // The picture is what the video circuit sends out between two vertical
-// syncs, whoever makes the lines: the ROM with its interrupts, a program's
-// own driver with interrupts off, or nothing at all. The ULA's horizontal
-// sync runs free, one line every 207 T-states: it starts again when a VSYNC
-// ends, and while the NMI generator is on each accepted NMI starts a line
-// (the generator's pulses are the syncs). An accepted interrupt does not
-// move it, so a display driver's lines land where its timing puts them. A
-// character fetch is placed by the lines counted since the VSYNC ended (row
-// 0 is line 56, where the ROM's first text line falls after its top margin)
-// and by the T-states since its line began (column 0 at 27 to 30, where the
-// ROM's first character of a line is fetched). The picture is published
-// whole when the next VSYNC starts.
+// syncs, whoever makes the lines: the ROM with its NMIs and interrupts, a
+// program's own driver with interrupts off, or nothing at all. The ULA's
+// horizontal sync runs free, one line every 207 T-states, and starts again
+// when a VSYNC ends; nothing the processor does moves it. While the NMI
+// generator is on, every horizontal sync raises an NMI (kNMIBeforeLine
+// T-states before its line begins), taken at the processor's next
+// instruction boundary; a processor halted when it comes is held by the
+// WAIT circuit until its acceptance ends exactly as the line begins, which
+// is how the ROM lines up its display with the syncs. A character fetch is
+// placed by the lines counted since the VSYNC ended (row 0 is line 56, where
+// the ROM's first text line falls after its top margin) and by the T-states
+// since its line began (column 0 at 27 to 30, where the ROM's first
+// character of a line is fetched). The picture is published whole when the
+// next VSYNC starts.
 
 #include <array>
 #include <cstdint>
@@ -39,10 +42,15 @@ class ZX81Bus {
   static constexpr uint32_t kDisplayBufferSize = 0x3000;
   // Rows of the picture (one per line).
   static constexpr uint32_t kDisplayLines = 192;
-  // T-states from an accepted NMI to the next pulse of the NMI generator.
-  static constexpr uint32_t kNMIRearmDelay = 207;
   // T-states of one line, from one horizontal sync to the next.
   static constexpr uint32_t kLineTStates = 207;
+  // T-states the processor takes to accept an NMI.
+  static constexpr uint32_t kNMIAcceptTStates = 11;
+  // T-states from the NMI generator's pulse to the start of its line: a
+  // halted processor's HALT cycle (4 T-states) may run up to 3 past the
+  // pulse, and the WAIT circuit holds it until the acceptance that then
+  // follows ends as the line begins, whatever that cycle's phase.
+  static constexpr uint32_t kNMIBeforeLine = 3 + kNMIAcceptTStates;
   // T-states from the end of a VSYNC to the start of the first line after
   // it.
   static constexpr uint32_t kVSyncEndToFirstLine = 8;
@@ -72,11 +80,8 @@ class ZX81Bus {
   // within a character.
   uint64_t displayLineCounter = 0;
   // Total T-states (completed frames plus the current T-state) at which
-  // that line began.
+  // that line began: the line clock's phase.
   uint64_t lineStartTStates = 0;
-  // The NMI generator is on: its accepted NMIs start the lines, none runs
-  // free.
-  bool linesFromNMIs = false;
   // A picture is being sent: a VSYNC has ended and the next has not begun.
   bool pictureRunning = false;
   // The buffer that is shown (0 or 1); the other one is being drawn.
@@ -96,12 +101,9 @@ class ZX81Bus {
   ZX81_Z80_INLINE bool LineAt(uint64_t now, uint64_t& line, uint64_t& into) const {
     if (!pictureRunning || now < lineStartTStates) return false;
     into = now - lineStartTStates;
-    line = displayLineCounter;
-    if (!linesFromNMIs) {
-      const uint64_t lines = into / kLineTStates;
-      line += lines;
-      into -= lines * kLineTStates;
-    }
+    const uint64_t lines = into / kLineTStates;
+    line = displayLineCounter + lines;
+    into -= lines * kLineTStates;
     return true;
   }
   // The line counter at total T-state `now`.
@@ -140,13 +142,13 @@ class ZX81Bus {
   // A VSYNC ends: a picture begins, its first line kVSyncEndToFirstLine
   // T-states later.
   void EndVSync(uint64_t now);
-  // The NMI generator (of a model that has one) is switched: while it is on
-  // its NMIs make the lines.
-  void SetLinesFromNMIs(bool on, uint64_t now);
-  // An accepted NMI: the generator's pulse starts a line.
-  void OnNMILine(uint64_t now);
-  // Counts the lines run free up to `now` into the counter.
-  void CatchUpLines(uint64_t now);
+  // The first pulse of the NMI generator at or after `from`, on the line
+  // clock (kNMIBeforeLine before each line's start, before the clock's
+  // start too: the sync ran before it was last set).
+  uint64_t NextNMIPulse(uint64_t from) const {
+    const uint64_t phase = (lineStartTStates + kLineTStates - kNMIBeforeLine) % kLineTStates;
+    return from + (phase + kLineTStates - from % kLineTStates) % kLineTStates;
+  }
 
   // Where a character's pattern is read, in the refresh cycle of the M1
   // that fetched it: the processor puts I and R (`refresh`, I x 256 + R) on

@@ -1,5 +1,5 @@
-// The ZX80/ZX81 processor: interrupts from the refresh counter, the NMI
-// generator's re-arm, display fetches, the display buffer flip and the bus.
+// The ZX80/ZX81 processor: interrupts from the refresh counter, display
+// fetches, the display buffer flip and the bus.
 
 #include <gtest/gtest.h>
 
@@ -51,34 +51,6 @@ TEST(FamilyZX81Z80, RefreshBit6LowRequestsTheInterrupt) {
     m.cpu.Execute(1);
     EXPECT_EQ(m.cpu.PC, c.taken ? 0x0038 : 0x4002);
   }
-}
-
-// The accepted NMI re-arms the generator and, while the generator's NMIs
-// make the lines, starts one at the total T-state (completed frames too).
-TEST(FamilyZX81Z80, AcceptedNmiRearmsTheGenerator207TStatesLater) {
-  ZX81Model m;
-  PrepareNops(m);
-  m.SetCompletedFrameTStates(65000);
-  m.EndVSync(65000);
-  m.SetLinesFromNMIs(true, 65000);
-  m.cpu.TStates = 1000;
-  m.cpu.NMIPending = true;
-  m.cpu.Execute(1);
-  ASSERT_EQ(m.cpu.PC, 0x0066);
-  const uint32_t accepted = m.cpu.TStates;
-  EXPECT_EQ(m.displayLineCounter, 1u);
-  EXPECT_EQ(m.lineStartTStates, 65000u + accepted);
-
-  const auto& events = m.GetScheduler().GetScheduledEvents();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].id, m.generateNMIEventId);
-  EXPECT_EQ(events[0].dueTime, accepted + 207);
-  EXPECT_FALSE(events[0].repeating);
-
-  // The event pulses the NMI line again.
-  EXPECT_FALSE(m.cpu.NMIPending);
-  m.GetScheduler().Dispatch(accepted + 207);
-  EXPECT_TRUE(m.cpu.NMIPending);
 }
 
 // A VSYNC starting after a picture of 156 lines or more shows it and, while

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "core/machine/frame_run.h"
+#include "core/machine/event_scheduler.h"
 #include "zx81_test_util.h"
 
 namespace {
@@ -271,42 +274,64 @@ TEST(ZX81Display, APictureIsShownWholeWhenTheNextVSyncStarts) {
   EXPECT_TRUE(m.IsDisplayFrameReady());
 }
 
-TEST(ZX81Display, NMIGeneratorPulses207TStatesAfterEachAcceptance) {
-  Rig rig;
+// The NMI generator's pulses, 14 T-states before each line begins (line n
+// at kVSyncEnd + 8 + n x 207), one a line while it is on, whenever the
+// processor takes them; ports switch it, a VSYNC stops them and its end
+// starts them again with the lines.
+TEST(ZX81Display, NMIGeneratorPulsesOnTheLineClock) {
+  DisplayRig rig;
   TestZX81& m = *rig.m;
   velvz80::Z80& z = m.GetProcessor();
-  for (uint16_t a = 0x4000; a < 0x4010; ++a) m.WriteByte(a, 0x00);
-  const auto nmiEvent = [&]() -> const ScheduledEvent* {
+  for (uint16_t a = 0x4000; a < 0x4100; ++a) m.WriteByte(a, 0x00);
+  const auto nmiDue = [&]() -> std::optional<uint64_t> {
     for (const ScheduledEvent& e : m.GetScheduler().GetScheduledEvents()) {
-      if (e.id == m.generateNMIEventId) return &e;
+      if (e.id == m.generateNMIEventId) return e.dueTime + m.GetCompletedFrameTStates();
     }
-    return nullptr;
+    return std::nullopt;
   };
+  const auto pulse = [&](uint64_t line) { return rig.At(line, 0) - 14; };
   ASSERT_NE(m.generateNMIEventId, 0);
-  z.TStates = 1000;
+  z.TStates = static_cast<uint32_t>(pulse(3) - 1);
   m.WritePort(0x00FE, 0xFF);  // bit 0 clear: on
   EXPECT_TRUE(m.IsNMIGeneratorOn());
-  ASSERT_NE(nmiEvent(), nullptr);
-  EXPECT_EQ(nmiEvent()->dueTime, 1207u);
-  EXPECT_FALSE(nmiEvent()->repeating);
+  EXPECT_EQ(nmiDue(), pulse(3));
+  z.TStates = static_cast<uint32_t>(pulse(3));
+  m.SetNMIGenerator(true);
+  EXPECT_EQ(nmiDue(), pulse(3)) << "a pulse at the switching time comes";
 
-  m.GetScheduler().Dispatch(1207);
-  EXPECT_TRUE(z.NMIPending);
-  z.TStates = 1207;
+  // The pulse raises the NMI, at the boundary just after it, and the next
+  // follows a line later; taking the NMI moves neither it nor the lines.
   z.PC = 0x4000;
+  z.IFF1 = z.IFF2 = 0;
+  z.TStates = static_cast<uint32_t>(pulse(3) + 3);
+  m.GetScheduler().Dispatch(z.TStates);
+  EXPECT_TRUE(z.NMIPending);
+  EXPECT_EQ(z.TStates, pulse(3) + 3) << "no wait for a running processor";
+  EXPECT_EQ(nmiDue(), pulse(4));
   z.Execute(1);
   ASSERT_EQ(z.PC, 0x0066);
-  ASSERT_NE(nmiEvent(), nullptr);
-  EXPECT_EQ(nmiEvent()->dueTime, z.TStates + 207);
+  EXPECT_EQ(nmiDue(), pulse(4));
+  EXPECT_EQ(m.GetLineCounter(), 3u);
+  EXPECT_EQ(m.lineStartTStates, rig.At(0, 0));
 
   m.WritePort(0x00FD, 0xFF);  // bit 1 clear: off
   EXPECT_FALSE(m.IsNMIGeneratorOn());
-  EXPECT_EQ(nmiEvent(), nullptr);
+  EXPECT_EQ(nmiDue(), std::nullopt);
   m.WritePort(0x00FC, 0xFF);  // both clear: off, then on
   EXPECT_TRUE(m.IsNMIGeneratorOn());
-  EXPECT_NE(nmiEvent(), nullptr);
+  EXPECT_EQ(nmiDue(), pulse(4));
   m.WritePort(0x00FF, 0xFF);  // neither
   EXPECT_TRUE(m.IsNMIGeneratorOn());
+
+  // A VSYNC (made here by hand: the keyboard read makes none while the
+  // generator is on) holds the horizontal sync; its end restarts the lines
+  // and the pulses with them.
+  z.TStates = static_cast<uint32_t>(rig.At(10, 50) - m.GetCompletedFrameTStates());
+  m.SetVSync(true);
+  EXPECT_EQ(nmiDue(), std::nullopt);
+  z.TStates += 1000;
+  m.SetVSync(false);
+  EXPECT_EQ(nmiDue(), m.GetTotalTStates() + 8 + 207 - 14);
 
   // The ZX80 has no generator: port writes leave it, and switching it on
   // by hand schedules nothing.
@@ -316,13 +341,6 @@ TEST(ZX81Display, NMIGeneratorPulses207TStatesAfterEachAcceptance) {
   zx80.m->SetNMIGenerator(true);
   EXPECT_TRUE(zx80.m->IsNMIGeneratorOn());
   EXPECT_EQ(zx80.m->GetScheduler().GetScheduledEvents().size(), 2u) << "frame start and end only";
-  velvz80::Z80& z80 = zx80.m->GetProcessor();
-  zx80.m->WriteByte(0x4000, 0x00);
-  z80.PC = 0x4000;
-  z80.NMIPending = true;
-  z80.Execute(1);
-  ASSERT_EQ(z80.PC, 0x0066);
-  EXPECT_EQ(zx80.m->GetScheduler().GetScheduledEvents().size(), 2u) << "nothing re-arms";
 }
 
 TEST(ZX81Display, VSyncStartsOnKeyboardReadsAndEndsOnAnyWrite) {
@@ -346,45 +364,38 @@ TEST(ZX81Display, VSyncStartsOnKeyboardReadsAndEndsOnAnyWrite) {
   EXPECT_FALSE(m.IsVSyncActive());
 }
 
-// While the NMI generator is on, each accepted NMI starts a line and none
-// runs free; switched off, the lines run free from the last NMI's. The ZX80,
-// which has no generator, runs them free whatever its flag says.
-TEST(ZX81Display, TheGeneratorsNMIsMakeTheLinesWhileItIsOn) {
-  DisplayRig rig;
-  TestZX81& m = *rig.m;
-  velvz80::Z80& z = m.GetProcessor();
-  for (uint16_t a = 0x4000; a < 0x4010; ++a) m.WriteByte(a, 0x00);
-  // Two lines run free, then the generator goes on: the third lasts until
-  // the first NMI.
-  z.TStates = static_cast<uint32_t>(rig.At(2, 100));
-  m.SetNMIGenerator(true);
-  EXPECT_EQ(m.GetLineCounter(), 2u);
-  z.TStates += 1000;
-  EXPECT_EQ(m.GetLineCounter(), 2u);
-  z.PC = 0x4000;
-  z.NMIPending = true;
-  z.Execute(1);
-  ASSERT_EQ(z.PC, 0x0066);
-  EXPECT_EQ(m.GetLineCounter(), 3u);
-  EXPECT_EQ(m.lineStartTStates, m.GetTotalTStates());
+// A processor halted when the pulse comes is held (the WAIT circuit) so that
+// its acceptance of the NMI ends exactly as the line begins, whatever the
+// phase of its HALT cycles: the ROM's first text fetch, 236 T-states after
+// the last NMI of its top margin (line 55's), is always 29 T-states into
+// line 56, row 0 and column 0. The ZX80, which has no generator, runs its
+// lines free whatever its flag says.
+TEST(ZX81Display, AHaltedProcessorTakesTheNMIAsItsLineBegins) {
+  for (uint32_t phase = 0; phase < 4; ++phase) {
+    SCOPED_TRACE(testing::Message() << "HALT begun " << phase << " T-states later");
+    DisplayRig rig;
+    TestZX81& m = *rig.m;
+    velvz80::Z80& z = m.GetProcessor();
+    m.WriteByte(0x4000, 0x76);  // HALT
+    z.PC = 0x4000;
+    z.IFF1 = z.IFF2 = 0;
+    z.TStates = static_cast<uint32_t>(rig.At(55, 0) - m.GetCompletedFrameTStates() - 100 + phase);
+    m.SetNMIGenerator(true);
+    const uint32_t lineStart = static_cast<uint32_t>(rig.At(55, 0) - m.GetCompletedFrameTStates());
+    m.RunFrame(FrameRunOptions{.stopAt = lineStart});
+    EXPECT_EQ(z.PC, 0x0066);
+    EXPECT_FALSE(z.Halted);
+    EXPECT_EQ(z.TStates, lineStart);
+    EXPECT_EQ(m.GetLineCounter(), 55u);
 
-  // The 55th line is an NMI's, as at the end of the ROM's top margin; a
-  // fetch 236 T-states after it (as the ROM's first text fetch) falls 29
-  // T-states into the next line once the generator is off: row 0, column 0.
-  m.displayLineCounter = 54;
-  z.PC = 0x4000;
-  z.NMIPending = true;
-  z.Execute(1);
-  EXPECT_EQ(m.GetLineCounter(), 55u);
-  const uint64_t nmi = m.lineStartTStates;
-  m.WritePort(0x00FD, 0xFF);
-  EXPECT_FALSE(m.IsNMIGeneratorOn());
-  rig.Drawn().fill(0xEE);
-  m.WriteByte(0x4100, 0x26);
-  z.TStates = static_cast<uint32_t>(nmi + 236);
-  m.FetchWithDisplay(kCharAddress);
-  EXPECT_EQ(m.GetLineCounter(), 56u);
-  EXPECT_EQ(rig.Changed(), (std::vector<std::size_t>{0, 32}));
+    m.WritePort(0x00FD, 0xFF);
+    rig.Drawn().fill(0xEE);
+    m.WriteByte(0x4100, 0x26);
+    z.TStates = lineStart + 236;
+    m.FetchWithDisplay(kCharAddress);
+    EXPECT_EQ(m.GetLineCounter(), 56u);
+    EXPECT_EQ(rig.Changed(), (std::vector<std::size_t>{0, 32}));
+  }
 
   Rig zx80(Model::zx80);
   zx80.m->SetVSync(true);

@@ -16,6 +16,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
 #include "debugger/disassembly_model.h"
+#include "host_lock.h"
 #include "platform/folders.h"
 #include "test_support.h"
 
@@ -89,7 +90,7 @@ class DisassemblyModelTest : public ::testing::Test {
     Poke(0x8000, std::vector<uint8_t>(0x8000, 0x00));
     Poke(at, code);
     machine->GetZ80().PC = at;
-    model = std::make_unique<DisassemblyModel>(host, &display, disasm_view::Pack(Mapped(at)));
+    model = std::make_unique<DisassemblyModel>(Access(), &display, Mapped(at).Packed());
     model->SetLineHeight(kLine);
     model->SetClientHeight(rows * kLine);
     events.events.clear();
@@ -106,7 +107,7 @@ class DisassemblyModelTest : public ::testing::Test {
   }
   std::vector<DisassemblyRow> Paint() {
     RowLog log;
-    model->Paint(&log);
+    model->Paint(Access(), &log);
     return log.rows;
   }
   void Symbols(const std::string& text) {
@@ -122,7 +123,11 @@ class DisassemblyModelTest : public ::testing::Test {
                                               AssemblerImportType::sjasmplus, dir / "p.lst"));
   }
 
+  // The model's calls take the host's token; the test's host has no thread.
+  HostAccess& Access() { return lock.Access(); }
+
   MachineHost host;
+  HostLock lock{HostHandle(host)};
   Machine* machine = nullptr;
   FakeDisplay display;
   EventLog events;
@@ -210,16 +215,16 @@ TEST_F(ProgramTest, RowsWithSymbolsListingLinesAndBlankRows) {
   EXPECT_EQ(model->GetVisibleLocations().size(), 8u);
 
   // A caret on a blank row stands for the instruction above it.
-  model->SetCaretRow(7 * kLine);
+  model->SetCaretRow(Access(), 7 * kLine);
   PageDescriptor at;
   ASSERT_TRUE(model->GetCaretLocation(at));
   EXPECT_EQ(at.address, 0x8009);
-  model->SetCaretRow(12 * kLine);  // past the rows: the top
+  model->SetCaretRow(Access(), 12 * kLine);  // past the rows: the top
   EXPECT_FALSE(model->GetCaretLocation(at));
   EXPECT_EQ(model->GetCursor(), model->GetTop());
 
   // Copy On-Screen Disassembly: one line for the label and its instruction.
-  const std::string text = model->GetVisibleText();
+  const std::string text = model->GetVisibleText(Access());
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
             "$8000  ld      a,$05\n$8002  ld b,16 ; count\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
@@ -266,10 +271,10 @@ TEST(DisassemblyLocations, PackedForm) {
       {kEmptyLocation, 0u},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(disasm_view::Pack(c.where), c.packed);
-    EXPECT_EQ(disasm_view::Unpack(c.packed), c.where);
+    EXPECT_EQ(c.where.Packed(), c.packed);
+    EXPECT_EQ(PageDescriptor::FromPacked(c.packed), c.where);
   }
-  EXPECT_TRUE(disasm_view::IsEmpty(disasm_view::Unpack(0)));
+  EXPECT_TRUE(disasm_view::IsEmpty(PageDescriptor::FromPacked(0)));
   EXPECT_FALSE(disasm_view::IsEmpty(Loc(0, 255, 0)));
 }
 
@@ -343,11 +348,11 @@ TEST_F(ProgramTest, LinksThroughSymbols) {
   EXPECT_EQ(disasm_view::FindListingLink(symbols, "ld a,1", length), -1);
 
   std::string peek;
-  ASSERT_TRUE(model->BuildPeekText("start", peek));
+  ASSERT_TRUE(model->BuildPeekText(Access(), "start", peek));
   EXPECT_EQ(std::count(peek.begin(), peek.end(), '\n'), 5);
   EXPECT_EQ(peek.substr(0, peek.find('\n')), "$8000  ld      a,$05");
   EXPECT_NE(peek.find("call    sub"), std::string::npos);
-  EXPECT_FALSE(model->BuildPeekText("nosuch", peek));
+  EXPECT_FALSE(model->BuildPeekText(Access(), "nosuch", peek));
 }
 
 // ---- Backward step -------------------------------------------------------------------
@@ -379,10 +384,10 @@ TEST_F(DisassemblyModelTest, BackwardStepProbes) {
     Make(bytes, static_cast<uint16_t>(0x8010 - 16 - c.before.size()));
     host.Debugger().GetSymbols().ClearSlot(SymbolCollection::kProgramSlot);
     if (c.listing) Listing(c.listing);
-    model->GoToAddress(Mapped(0x8010), false, false);
+    model->GoToAddress(Access(), Mapped(0x8010), false, false);
     Paint();
     ASSERT_EQ(model->GetTop().address, 0x8010);
-    model->ScrollUpOneRow();
+    model->ScrollUpOneRow(Access());
     EXPECT_EQ(model->GetTop().address, c.newTop);
     EXPECT_EQ(model->GetCursor(), Mapped(c.newTop));
   }
@@ -392,26 +397,26 @@ TEST_F(DisassemblyModelTest, BackwardStepBeforeAnyPaintAndAtZero) {
   // No rows yet (right after opening): the step starts from the top, with
   // a listing as without one.
   Make({0x3E, 0x05, 0x00}, 0x8000);
-  model->GoToAddress(Mapped(0x8002), false, false);
+  model->GoToAddress(Access(), Mapped(0x8002), false, false);
   ASSERT_TRUE(model->GetRows().empty());
-  model->ScrollUpOneRow();
+  model->ScrollUpOneRow(Access());
   EXPECT_EQ(model->GetTop().address, 0x8001);
   Listing("1      7FFF 00              nop\n");
-  model->ScrollUpOneRow();
+  model->ScrollUpOneRow(Access());
   EXPECT_EQ(model->GetTop(), Mapped(0x7FFF));
   // Several steps before the next paint go on from the new top each time.
   Make({0x00, 0x00, 0x00, 0x00}, 0x8000);
   Poke(0x7FF0, std::vector<uint8_t>(16, 0x00));
   Paint();
-  model->ScrollRows(-3);
+  model->ScrollRows(Access(), -3);
   EXPECT_EQ(model->GetTop().address, 0x7FFD);
   EXPECT_EQ(display.scroll, 0x7FFD);
 
   // At address 0 the step wraps to the end of memory.
-  model->GoToAddress(Mapped(0x0000), false, false);
+  model->GoToAddress(Access(), Mapped(0x0000), false, false);
   Paint();
   ASSERT_EQ(model->GetTop().address, 0);
-  model->ScrollUpOneRow();
+  model->ScrollUpOneRow(Access());
   EXPECT_GE(model->GetTop().address, 65532);
 }
 
@@ -421,15 +426,15 @@ TEST_F(ProgramTest, GoToAddressOnAndOffTheScreen) {
   Paint();
   const PageDescriptor top = model->GetTop();
   // On a row: only the caret moves.
-  model->GoToAddress(Mapped(0x8009), false, false);
+  model->GoToAddress(Access(), Mapped(0x8009), false, false);
   EXPECT_EQ(model->GetTop(), top);
   EXPECT_EQ(model->GetCursor(), Mapped(0x8009));
   EXPECT_EQ(display.caretY, 6 * kLine);
   EXPECT_EQ(events.Of(ObserverEvent::DisassemblyLineChanged).back().second,
-            static_cast<int>(disasm_view::Pack(Mapped(0x8009))));
+            static_cast<int>(Mapped(0x8009).Packed()));
   // Off the screen in the top's pages: half the rows (in bytes) before it,
   // and the next paused paint puts the caret on it.
-  model->GoToAddress(Mapped(0x8100), false, false);
+  model->GoToAddress(Access(), Mapped(0x8100), false, false);
   EXPECT_EQ(model->GetTop().address, 0x8100 - 5);
   EXPECT_EQ(model->GetTarget(), Mapped(0x8100));
   Poke(0x80FB, {0, 0, 0, 0, 0, 0});
@@ -440,7 +445,7 @@ TEST_F(ProgramTest, GoToAddressOnAndOffTheScreen) {
   EXPECT_EQ(display.scroll, 0x8100);
   EXPECT_FALSE(model->IsLayoutChanged());
   // In another page: the target becomes the top.
-  model->GoToAddress(Mapped(0x0038), false, false);
+  model->GoToAddress(Access(), Mapped(0x0038), false, false);
   EXPECT_EQ(model->GetTop(), Mapped(0x0038));
   EXPECT_EQ(model->GetRomSelection(), 0);
   EXPECT_EQ(model->GetRamSelection(), 255);
@@ -449,7 +454,7 @@ TEST_F(ProgramTest, GoToAddressOnAndOffTheScreen) {
 TEST_F(ProgramTest, TargetOnNoRowBecomesTheTop) {
   Paint();
   // A target inside an instruction is on no row: the next paint starts there.
-  model->GoToAddress(Mapped(0x8007), false, true);
+  model->GoToAddress(Access(), Mapped(0x8007), false, true);
   EXPECT_EQ(model->GetTop().address, 0x8007 - 5);
   const int repaints = display.repaints;
   Paint();
@@ -462,13 +467,13 @@ TEST_F(ProgramTest, TargetOnNoRowBecomesTheTop) {
 
 TEST_F(ProgramTest, PageSelection) {
   Paint();
-  model->SelectRamPage(2);  // the page already shown: nothing
+  model->SelectRamPage(Access(), 2);  // the page already shown: nothing
   EXPECT_EQ(model->GetRamSelection(), 2);
   const int repaints = display.repaints;
-  model->SelectRamPage(2);
+  model->SelectRamPage(Access(), 2);
   EXPECT_EQ(display.repaints, repaints);
   // Another ROM: the top in that ROM.
-  model->SelectRom(0);
+  model->SelectRom(Access(), 0);
   EXPECT_EQ(model->GetRomSelection(), 0);
   EXPECT_EQ(model->GetTop().rom, ROMType::zx_48k);
   EXPECT_EQ(model->GetTarget().rom, ROMType::zx_48k);
@@ -479,23 +484,23 @@ TEST_F(ProgramTest, PageSelection) {
 TEST_F(ProgramTest, HistoryPushesAndWalks) {
   Paint();
   // The first push records the cursor and the target.
-  model->GoToAddress(Mapped(0x9000), true, false);
+  model->GoToAddress(Access(), Mapped(0x9000), true, false);
   ASSERT_EQ(model->GetHistory().size(), 2u);
   EXPECT_EQ(model->GetHistory()[0], Mapped(0x8000));
   EXPECT_EQ(model->GetHistoryIndex(), 2u);
   EXPECT_EQ(events.Of(ObserverEvent::DisassemblyNavigation).back().second, 1);
   Paint();
   // 21 bytes in one page: not recorded; 22: recorded.
-  model->GoToAddress(Mapped(0x9015), true, false);
+  model->GoToAddress(Access(), Mapped(0x9015), true, false);
   EXPECT_EQ(model->GetHistory().size(), 2u);
   Paint();
-  model->GoToAddress(Mapped(0x9015 + 22), true, false);
+  model->GoToAddress(Access(), Mapped(0x9015 + 22), true, false);
   EXPECT_EQ(model->GetHistory().size(), 3u);
 
   // Seventeen jumps: sixteen entries, the oldest dropped.
   for (int i = 0; i < 17; ++i) {
     Paint();
-    model->GoToAddress(Mapped(static_cast<uint16_t>(0xA000 + 0x100 * i)), true, false);
+    model->GoToAddress(Access(), Mapped(static_cast<uint16_t>(0xA000 + 0x100 * i)), true, false);
   }
   ASSERT_EQ(model->GetHistory().size(), 16u);
   EXPECT_EQ(model->GetHistoryIndex(), 16u);
@@ -503,35 +508,35 @@ TEST_F(ProgramTest, HistoryPushesAndWalks) {
   EXPECT_EQ(model->GetHistory().front().address, 0xA000 + 0x100 * 1);
 
   // Back twice, then a new jump drops the two newer entries.
-  model->NavigateBack();
-  model->NavigateBack();
+  model->NavigateBack(Access());
+  model->NavigateBack(Access());
   EXPECT_EQ(model->GetHistoryIndex(), 14u);
   EXPECT_EQ(events.Of(ObserverEvent::DisassemblyNavigation).back().second, 3);
   EXPECT_EQ(model->GetTarget().address, 0xA000 + 0x100 * 14);
-  model->NavigateForward();
+  model->NavigateForward(Access());
   EXPECT_EQ(model->GetHistoryIndex(), 15u);
-  model->NavigateBack();
+  model->NavigateBack(Access());
   Paint();
-  model->GoToAddress(Mapped(0xC000), true, false);
+  model->GoToAddress(Access(), Mapped(0xC000), true, false);
   ASSERT_EQ(model->GetHistory().size(), 15u);
   EXPECT_EQ(model->GetHistory().back().address, 0xC000);
   EXPECT_EQ(events.Of(ObserverEvent::DisassemblyNavigation).back().second, 1);
-  model->NavigateForward();  // at the end: nothing
+  model->NavigateForward(Access());  // at the end: nothing
   EXPECT_EQ(model->GetHistoryIndex(), 15u);
 
   // The menu: newest first, the current entry checked; an entry picks its
   // position.
-  const auto items = model->GetHistoryMenuItems();
+  const auto items = model->GetHistoryMenuItems(Access());
   ASSERT_EQ(items.size(), 15u);
   EXPECT_EQ(items[0].menuId, 16646);
   EXPECT_TRUE(items[0].checked);
   EXPECT_EQ(items[0].label, "$C000");
-  model->NavigateToEntry(16646 + 14);
+  model->NavigateToEntry(Access(), 16646 + 14);
   EXPECT_EQ(model->GetHistoryIndex(), 1u);
   EXPECT_EQ(events.Of(ObserverEvent::DisassemblyNavigation).back().second, 2);
-  model->NavigateBack();  // at the start: nothing
+  model->NavigateBack(Access());  // at the start: nothing
   EXPECT_EQ(model->GetHistoryIndex(), 1u);
-  model->NavigateToEntry(16661);  // no such entry
+  model->NavigateToEntry(Access(), 16661);  // no such entry
   EXPECT_EQ(model->GetHistoryIndex(), 1u);
 
   // Cleared without a notification.
@@ -544,14 +549,14 @@ TEST_F(ProgramTest, HistoryPushesAndWalks) {
 
 TEST_F(ProgramTest, HistoryMenuLabels) {
   Listing("9      9000 00              " + std::string(150, 'x') + "\n");
-  model->PushHistory(Mapped(0x8006), Mapped(0x9000));
-  const auto items = model->GetHistoryMenuItems();
+  model->PushHistory(Access(), Mapped(0x8006), Mapped(0x9000));
+  const auto items = model->GetHistoryMenuItems(Access());
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, "$9000 (sub) : " + std::string(100, 'x') + "...");
   EXPECT_EQ(items[1].label, "$8006");
   Config::Get().DebuggerShowFullAddress = true;
-  EXPECT_EQ(model->GetHistoryMenuItems()[1].label.find("8006") != std::string::npos, true);
-  EXPECT_NE(model->GetHistoryMenuItems()[1].label, "$8006");
+  EXPECT_EQ(model->GetHistoryMenuItems(Access())[1].label.find("8006") != std::string::npos, true);
+  EXPECT_NE(model->GetHistoryMenuItems(Access())[1].label, "$8006");
 }
 
 // ---- Keys, clicks and the scroll bar -----------------------------------------------------------
@@ -559,7 +564,7 @@ TEST_F(ProgramTest, HistoryMenuLabels) {
 TEST_F(ProgramTest, ClicksAndHistory) {
   Paint();
   // Three rows below (under the label), 4 bytes away: no history entry.
-  model->ClickRow(3 * kLine + 4);
+  model->ClickRow(Access(), 3 * kLine + 4);
   EXPECT_EQ(model->GetCursor(), Mapped(0x8004));
   EXPECT_EQ(display.caretY, 3 * kLine);
   EXPECT_TRUE(model->GetHistory().empty());
@@ -568,8 +573,8 @@ TEST_F(ProgramTest, ClicksAndHistory) {
   Config::Get().DebuggerShowSymbols = false;
   model->SetClientHeight(40 * kLine);
   Paint();
-  model->ClickRow(0);
-  model->ClickRow(30 * kLine);  // far below: recorded
+  model->ClickRow(Access(), 0);
+  model->ClickRow(Access(), 30 * kLine);  // far below: recorded
   EXPECT_EQ(model->GetHistory().size(), 2u);
 }
 
@@ -580,37 +585,37 @@ TEST_F(ProgramTest, KeysMoveTheCaretAndScroll) {
   model->SetClientHeight(5 * kLine);
   Paint();
   // Rows: 8000 8002 8004 8006 8009.
-  model->KeyEnd();
+  model->KeyEnd(Access());
   EXPECT_EQ(model->GetCursor().address, 0x8009);
-  model->KeyHome();
+  model->KeyHome(Access());
   EXPECT_EQ(model->GetCursor().address, 0x8000);
-  model->KeyDown();
-  model->KeyDown();
-  model->KeyDown();
+  model->KeyDown(Access());
+  model->KeyDown(Access());
+  model->KeyDown(Access());
   EXPECT_EQ(model->GetCaretY(), 3 * kLine);
   // Down on the second-last visible row scrolls by one instruction.
-  model->KeyDown();
+  model->KeyDown(Access());
   EXPECT_EQ(model->GetTop().address, 0x8002);
   EXPECT_EQ(model->GetCursor().address, 0x8006);
   Paint();
   EXPECT_EQ(display.caretY, 2 * kLine);
   // Up on the first row steps the top back and keeps the caret there
   // (the nearest fit: the 05 of ld a,5 read as dec b).
-  model->KeyHome();
-  model->KeyUp();
+  model->KeyHome(Access());
+  model->KeyUp(Access());
   EXPECT_EQ(model->GetTop().address, 0x8001);
   EXPECT_EQ(model->GetCursor().address, 0x8001);
   Paint();
   EXPECT_EQ(display.caretY, 0);
   // Page Down keeps the caret's screen row.
-  model->KeyDown();
+  model->KeyDown(Access());
   model->KeyPageDown();
   EXPECT_EQ(model->GetTop().address, 0x8009);
   Paint();
   EXPECT_EQ(model->GetCursor().address, 0x800A);
   EXPECT_EQ(display.caretY, kLine);
   // Scrolled away from the cursor, Page Down returns to it.
-  model->OnScroll(DisassemblyModel::Scroll::thumb, 0xC000);
+  model->OnScroll(Access(), DisassemblyModel::Scroll::thumb, 0xC000);
   EXPECT_EQ(display.scroll, 0xC000);
   Paint();
   model->KeyPageDown();
@@ -640,7 +645,7 @@ TEST_F(DisassemblyModelTest, ScrollBarAndPageUpBounds) {
     model->SetTop(Mapped(c.top));
     Paint();
     ASSERT_EQ(model->GetLastRowAddress(), c.top + c.rows - 1);
-    model->OnScroll(c.kind, 0);
+    model->OnScroll(Access(), c.kind, 0);
     EXPECT_EQ(model->GetTop().address, c.expected);
     EXPECT_EQ(display.scroll, c.expected);
   }
@@ -649,20 +654,20 @@ TEST_F(DisassemblyModelTest, ScrollBarAndPageUpBounds) {
   model->SetTop(Mapped(0x0010));
   Paint();
   ASSERT_GT(model->GetLastRowAddress(), 0x0020);
-  model->OnScroll(S::pageUp, 0);
+  model->OnScroll(Access(), S::pageUp, 0);
   EXPECT_EQ(model->GetTop().address, 0);
   model->SetTop(Mapped(0x0010));
   Paint();
-  model->SetCaretRow(0);  // the cursor in view
+  model->SetCaretRow(Access(), 0);  // the cursor in view
   model->KeyPageUp();
   EXPECT_EQ(model->GetTop().address, 0);
 }
 
 TEST_F(DisassemblyModelTest, WheelRowsDown) {
   Make({0x3E, 0x05, 0x01, 0x00, 0x00, 0x00});
-  model->ScrollRows(2);
+  model->ScrollRows(Access(), 2);
   EXPECT_EQ(model->GetTop().address, 0x8005);
-  model->ScrollRows(0);
+  model->ScrollRows(Access(), 0);
   EXPECT_EQ(model->GetTop().address, 0x8005);
 }
 
@@ -670,42 +675,42 @@ TEST_F(DisassemblyModelTest, WheelRowsDown) {
 
 TEST_F(ProgramTest, ToggleBreakpointAddsAndRemovesButKeepsSystemOnes) {
   Paint();
-  model->SetCaretRow(3 * kLine);  // $8004
-  model->ToggleBreakpoint();
+  model->SetCaretRow(Access(), 3 * kLine);  // $8004
+  model->ToggleBreakpoint(Access());
   ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
   const Breakpoint& added = machine->Breakpoints().GetBreakpoints()[0];
   EXPECT_EQ(added.type, 16u);
   EXPECT_EQ(added.GetPageDescriptor(), Mapped(0x8004));
-  EXPECT_EQ(model->FindMatchingBreakpoint(Mapped(0x8004)), &added);
-  model->ToggleBreakpoint();
+  EXPECT_EQ(model->FindMatchingBreakpoint(Access(), Mapped(0x8004)), &added);
+  model->ToggleBreakpoint(Access());
   EXPECT_TRUE(machine->Breakpoints().GetBreakpoints().empty());
 
   host.Debugger().RunTo(Mapped(0x8004));  // a hidden run-to breakpoint
   host.SetPaused(true);
   ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
-  model->ToggleBreakpoint();
+  model->ToggleBreakpoint(Access());
   EXPECT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
 
   // A branch condition on a conditional instruction only.
   host.Debugger().RemoveRunToBreakpoint();
   Poke(0x8004, {0x20, 0xFE});  // jr nz
-  model->SetBranchBreakpoint(true);
+  model->SetBranchBreakpoint(Access(), true);
   ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
   EXPECT_FALSE(machine->Breakpoints().GetBreakpoints()[0].condition.empty());
-  model->SetCaretRow(4 * kLine + kLine);  // ret (not conditional)
-  model->SetBranchBreakpoint(true);
+  model->SetCaretRow(Access(), 4 * kLine + kLine);  // ret (not conditional)
+  model->SetBranchBreakpoint(Access(), true);
   EXPECT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
 }
 
 TEST_F(ProgramTest, SetNextInstruction) {
   Paint();
-  model->SetCaretRow(5 * kLine);
-  EXPECT_EQ(model->SetNextInstruction(), DisassemblyModel::NextInstruction::set);
+  model->SetCaretRow(Access(), 5 * kLine);
+  EXPECT_EQ(model->SetNextInstruction(Access()), DisassemblyModel::NextInstruction::set);
   EXPECT_EQ(machine->GetZ80().PC, 0x8006);
   EXPECT_EQ(events.Of(ObserverEvent::MachineStateChanged).size(), 1u);
   // From a ROM address to one in RAM: the halves differ, accepted.
   machine->GetZ80().PC = 0x0038;
-  EXPECT_EQ(model->SetNextInstruction(), DisassemblyModel::NextInstruction::set);
+  EXPECT_EQ(model->SetNextInstruction(Access()), DisassemblyModel::NextInstruction::set);
   EXPECT_EQ(machine->GetZ80().PC, 0x8006);
 }
 
@@ -714,14 +719,14 @@ TEST_F(DisassemblyModelTest, SetNextInstructionToAnotherRamPageIsRefused) {
   ASSERT_NE(machine, nullptr);
   host.SetPaused(true);
   machine->GetZ80().PC = 0xC000;
-  model = std::make_unique<DisassemblyModel>(host, &display, disasm_view::Pack(Mapped(0xC000)));
+  model = std::make_unique<DisassemblyModel>(Access(), &display, Mapped(0xC000).Packed());
   model->SetLineHeight(kLine);
   model->SetClientHeight(5 * kLine);
-  model->SelectRamPage(machine->Memory().GetSlotRAMPage(0xC000 >> 10) == RAMPage::page_7 ? 6 : 7);
+  model->SelectRamPage(Access(), machine->Memory().GetSlotRAMPage(0xC000 >> 10) == RAMPage::page_7 ? 6 : 7);
   Paint();
   ASSERT_NE(model->GetTop().ramPage, machine->Memory().GetSlotRAMPage(0xC000 >> 10));
-  model->SetCaretRow(kLine);
-  EXPECT_EQ(model->SetNextInstruction(), DisassemblyModel::NextInstruction::otherPage);
+  model->SetCaretRow(Access(), kLine);
+  EXPECT_EQ(model->SetNextInstruction(Access()), DisassemblyModel::NextInstruction::otherPage);
   EXPECT_EQ(machine->GetZ80().PC, 0xC000);
 }
 
@@ -736,26 +741,26 @@ TEST_F(ProgramTest, UpAndDownPassBlankAndLabelRows) {
   model->MarkLayoutChanged();
   Paint();
   // Rows: 7FFE, 7FFF, label 8000, 8000, 8002, 8004, blank, 8006, 8009, blank.
-  model->ClickRow(kLine);
+  model->ClickRow(Access(), kLine);
   ASSERT_EQ(model->GetCursor().address, 0x7FFF);
-  model->KeyDown();
+  model->KeyDown(Access());
   EXPECT_EQ(model->GetCursor().address, 0x8000);
   EXPECT_EQ(model->GetCaretY(), 3 * kLine);
-  model->KeyDown();
-  model->KeyDown();
+  model->KeyDown(Access());
+  model->KeyDown(Access());
   EXPECT_EQ(model->GetCursor().address, 0x8004);
-  model->KeyDown();  // over the blank row
+  model->KeyDown(Access());  // over the blank row
   EXPECT_EQ(model->GetCursor().address, 0x8006);
   EXPECT_EQ(model->GetCaretY(), 7 * kLine);
   Paint();
   EXPECT_EQ(display.caretY, 7 * kLine);
-  model->KeyUp();  // back over it
+  model->KeyUp(Access());  // back over it
   EXPECT_EQ(model->GetCursor().address, 0x8004);
   EXPECT_EQ(model->GetCaretY(), 5 * kLine);
-  model->KeyUp();
-  model->KeyUp();
+  model->KeyUp(Access());
+  model->KeyUp(Access());
   EXPECT_EQ(model->GetCursor().address, 0x8000);
-  model->KeyUp();  // over the label
+  model->KeyUp(Access());  // over the label
   EXPECT_EQ(model->GetCursor().address, 0x7FFF);
   EXPECT_EQ(model->GetCaretY(), kLine);
   EXPECT_EQ(model->GetTop().address, 0x7FFE);
@@ -764,7 +769,7 @@ TEST_F(ProgramTest, UpAndDownPassBlankAndLabelRows) {
 // ---- Without a machine ------------------------------------------------------------------------
 
 TEST_F(DisassemblyModelTest, WithoutAMachineTheViewIsEmpty) {
-  model = std::make_unique<DisassemblyModel>(host, &display, disasm_view::Pack(Loc(0x8000, 255, 255)));
+  model = std::make_unique<DisassemblyModel>(Access(), &display, Loc(0x8000, 255, 255).Packed());
   model->SetLineHeight(kLine);
   model->SetClientHeight(10 * kLine);
   EXPECT_TRUE(Paint().empty());
@@ -772,17 +777,17 @@ TEST_F(DisassemblyModelTest, WithoutAMachineTheViewIsEmpty) {
   const int repaints = display.repaints;
   Paint();
   EXPECT_EQ(display.repaints, repaints);  // no paint loop
-  model->KeyUp();
-  model->KeyDown();
+  model->KeyUp(Access());
+  model->KeyDown(Access());
   model->KeyPageUp();
-  model->ToggleBreakpoint();
-  model->SetBranchBreakpoint(false);
-  EXPECT_EQ(model->SetNextInstruction(), DisassemblyModel::NextInstruction::none);
-  model->GoToAddress(Loc(0x9000, 255, 255), true, false);
-  EXPECT_EQ(model->Normalise(Loc(0x9000, 255, 255)), Loc(0x9000, 255, 255));
-  EXPECT_TRUE(model->GetVisibleText().empty());
+  model->ToggleBreakpoint(Access());
+  model->SetBranchBreakpoint(Access(), false);
+  EXPECT_EQ(model->SetNextInstruction(Access()), DisassemblyModel::NextInstruction::none);
+  model->GoToAddress(Access(), Loc(0x9000, 255, 255), true, false);
+  EXPECT_EQ(model->Normalise(Access(), Loc(0x9000, 255, 255)), Loc(0x9000, 255, 255));
+  EXPECT_TRUE(model->GetVisibleText(Access()).empty());
   std::string peek;
-  EXPECT_FALSE(model->BuildPeekText("$8000", peek));
+  EXPECT_FALSE(model->BuildPeekText(Access(), "$8000", peek));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class DebuggerDialogs : public ::testing::Test {
     m_regex = Config::Get().DebuggerUseRegex;
     m_sysVars = Config::Get().DebuggerExposeSysVars;
     w = OpenMainWindow(Options48());
-    host = &Held(w).Host();
+    host = w->Host();
   }
   void TearDown() override {
     CloseMainWindow(w);
@@ -91,7 +91,7 @@ class DebuggerDialogs : public ::testing::Test {
   }
 
   MainWin* w = nullptr;
-  MachineHost* host = nullptr;
+  HostHandle host;
 
  private:
   bool m_hex = true;
@@ -230,7 +230,7 @@ TEST_F(DebuggerDialogs, AddBreakpointCommandAddsOnAPausedMachine) {
     }
     ASSERT_NE(dialog, nullptr);
     checked = true;
-    EXPECT_TRUE(host->IsPaused());
+    EXPECT_TRUE(HostLock(host).Host().IsPaused());
     EXPECT_EQ(dialog->GetTitle(), "Add Breakpoint");
     EXPECT_EQ(Control<wxChoice>(*dialog, 1001)->GetStringSelection(), "Op-code Read");
     EXPECT_EQ(Control<wxTextCtrl>(*dialog, 1002)->GetValue(), "$0000");
@@ -446,21 +446,21 @@ TEST(DebuggerDialogsWithoutMachine, OpenAndEndQuietly) {
   ASSERT_EQ(host.GetMachine(), nullptr);
   {
     PageDescriptor location{0x4000, RAMPage::any, ROMType::any};
-    EditBreakpointDlg dialog(nullptr, host, 0, &location, true);
+    EditBreakpointDlg dialog(nullptr, HostHandle(host), 0, &location, true);
     EXPECT_EQ(Control<wxChoice>(dialog, 1005)->GetCount(), 1u);  // "Any"
     EXPECT_EQ(RunModal(dialog, [](wxDialog& d) { Click(d, wxID_OK); }), wxID_OK);
     EXPECT_EQ(location.address, 0x4000);
   }
   {
     PageDescriptor location;
-    EditBreakpointDlg dialog(nullptr, host, 7, &location, false);
+    EditBreakpointDlg dialog(nullptr, HostHandle(host), 7, &location, false);
     EXPECT_EQ(dialog.GetTitle(), "Edit Breakpoint #7");
     EXPECT_EQ(RunModal(dialog, [](wxDialog& d) { Click(d, wxID_DELETE); }), wxID_OK);
   }
   {
     PageDescriptor location;
     std::string name;
-    SelectSymbolDlg dialog(host, &location, &name, nullptr);
+    SelectSymbolDlg dialog(HostHandle(host), &location, &name, nullptr);
     EXPECT_EQ(dialog.GetStatusLine(), "Showing 0 of 0 symbols");
   }
 }

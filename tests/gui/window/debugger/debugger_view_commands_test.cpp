@@ -182,8 +182,7 @@ TEST_F(DebuggerViewCommands, EditCommandsCopyTheirText) {
 
 TEST_F(DebuggerViewCommands, ViewSwitchesChangeTheSettingsAndTheView) {
   Config& config = Config::Get();
-  MachineHost& host = HostLock(Runner().Host()).Host();
-  HostEventRecorder recorder(host);
+  HostEventRecorder recorder(Runner().Host());
   // Symbols and source code: a notification only for a change, and the
   // tool follows the setting.
   struct Switch {
@@ -303,7 +302,6 @@ TEST_F(DebuggerViewCommands, SmallerCommands) {
   EXPECT_TRUE(d->ViewMenu()->IsEnabled(1016));
 
   // Clear Single Step Times forgets the recorded steps.
-  MachineHost& host = HostLock(Runner().Host()).Host();
   PostCommand(d, 1025);
   ASSERT_TRUE(WaitFor([&] {
     HostGuard guard(Runner());
@@ -312,8 +310,8 @@ TEST_F(DebuggerViewCommands, SmallerCommands) {
   PostCommand(d, 1022);
   {
     HostGuard guard(Runner());
-    EXPECT_TRUE(host.Debugger().GetStepTimes().empty());
-    EXPECT_EQ(host.Debugger().GetLastStepDuration(), 0u);
+    EXPECT_TRUE(guard.Host().Debugger().GetStepTimes().empty());
+    EXPECT_EQ(guard.Host().Debugger().GetLastStepDuration(), 0u);
   }
 
   // Poke Memory, from the menu and from the view's context menu.

@@ -66,7 +66,7 @@ class DisassemblyViewTest : public ::testing::Test {
     const PageDescriptor start =
         machine ? PageDescriptor{at, machine->Memory().GetSlotRAMPage(at >> 10), machine->Memory().GetSlotROMPage(at >> 10)}
                 : PageDescriptor{at};
-    view = new wxDisassemblerWindow(frame, host, nullptr, disasm_view::Pack(start));
+    view = new wxDisassemblerWindow(frame, HostHandle(host), start.Packed());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view, 1, wxEXPAND);
     frame->SetSizer(sizer);

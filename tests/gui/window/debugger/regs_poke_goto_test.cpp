@@ -71,7 +71,7 @@ class DebuggerTools : public ::testing::Test {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     w = OpenMainWindow(options);
-    host = &Held(w).Host();
+    host = w->Host();
     SetPaused(true);
   }
   void TearDown() override {
@@ -97,7 +97,7 @@ class DebuggerTools : public ::testing::Test {
   }
 
   MainWin* w = nullptr;
-  MachineHost* host = nullptr;
+  HostHandle host;
 
  private:
   bool m_hex = true;
@@ -354,7 +354,7 @@ TEST(DebuggerGoto128, CurrentTakesTheBankAtTheTypedAddress) {
   StartupOptions options;
   options.machine = Model::spectrum_128k;
   MainWin* w = OpenMainWindow(options);
-  MachineHost& host = Held(w).Host();
+  const HostHandle host = w->Host();
   PageDescriptor mapped{0xC000, RAMPage::any, ROMType::any};
   {
     HostGuard guard(*w->Runner());

@@ -363,7 +363,7 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   EXPECT_EQ(studio->PreviewLoads(), loads + 1);
 
   // The saved recording plays to its end in the verifier.
-  VerifierProbe verifier(w, &Held(w).Host(), SourceOf(saved), RZXVerifierMode::Verify);
+  VerifierProbe verifier(w, w->Host(), SourceOf(saved), RZXVerifierMode::Verify);
   verifier.Show();
   EXPECT_TRUE(WaitFor([&] { return verifier.Playback() == "Successful"; }, 30)) << verifier.Details();
   verifier.Hide();
@@ -496,7 +496,7 @@ TEST_F(RZXTest, VerifierVerdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
-    VerifierProbe verifier(w, &Held(w).Host(), SourceOf(c.file), RZXVerifierMode::Verify);
+    VerifierProbe verifier(w, w->Host(), SourceOf(c.file), RZXVerifierMode::Verify);
     EXPECT_EQ(verifier.GetTitle(), "Verify RZX Recording");
     EXPECT_TRUE(verifier.Cancel()->IsShown());
     EXPECT_EQ(verifier.File(), wxString::FromUTF8(c.file.string()));
@@ -532,7 +532,7 @@ TEST_F(RZXTest, VerifierCommandOpensEmpty) {
     PostCommand(w, 1063);
     EXPECT_TRUE(script.AllAnswered());
   }
-  VerifierProbe verifier(w, &Held(w).Host(), std::make_shared<DataSource>(), RZXVerifierMode::Browse);
+  VerifierProbe verifier(w, w->Host(), std::make_shared<DataSource>(), RZXVerifierMode::Browse);
   EXPECT_EQ(verifier.GetTitle(), "RZX Verifier");
   EXPECT_FALSE(verifier.Cancel()->IsShown());
   EXPECT_FALSE(verifier.Verify()->IsEnabled());
@@ -558,7 +558,7 @@ TEST_F(RZXTest, VerifierStopsAParkedWorker) {
   const fs::path second = RecordFile(dir / "second.rzx", 40);
   Watchdog watchdog(60);
   {
-    VerifierProbe verifier(w, &Held(w).Host(), std::make_shared<DataSource>(), RZXVerifierMode::Browse);
+    VerifierProbe verifier(w, w->Host(), std::make_shared<DataSource>(), RZXVerifierMode::Browse);
     {
       DialogScript script;
       script.ExpectFile("Verify Recording", first.string());
@@ -589,7 +589,7 @@ TEST_F(RZXTest, VerifierStopsAParkedWorker) {
     std::shared_ptr<MachineHost> played;
     int code = 0;
     {
-      VerifierProbe verifier(w, &Held(w).Host(), SourceOf(first), RZXVerifierMode::Verify);
+      VerifierProbe verifier(w, w->Host(), SourceOf(first), RZXVerifierMode::Verify);
       verifier.Bind(EVT_RZXV_PROGRESS, [&verifier](wxThreadEvent&) { verifier.Click(wxID_CANCEL); });
       played = verifier.GetPrivateHost();
       code = verifier.ShowModal();

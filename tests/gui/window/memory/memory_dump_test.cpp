@@ -36,7 +36,7 @@ class MemoryDumpTest : public ::testing::Test {
     host.SetPaused(true);
     for (uint16_t i = 0; i < 256; ++i) machine->WriteByte(static_cast<uint16_t>(0x8000 + i), 0);
     frame = new wxFrame(nullptr, wxID_ANY, "Dump");
-    page = new DebuggerMemoryPage(frame, host, 1, 0x8000);
+    page = new DebuggerMemoryPage(frame, HostHandle(host), 1, 0x8000);
     dump = page->GetDump();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(page, 1, wxEXPAND);

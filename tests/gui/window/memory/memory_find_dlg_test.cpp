@@ -119,11 +119,11 @@ class MemoryFindDialog : public ::testing::Test {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     m_window = OpenMainWindow(options);
-    host = &Held(m_window).Host();
-    host->AddObserver(&edits);
+    host = m_window->Host();
+    host.AddObserver(&edits);
   }
   void TearDown() override {
-    host->RemoveObserver(&edits);
+    host.RemoveObserver(&edits);
     if (m_frame != nullptr) m_frame->Destroy();
     CloseMainWindow(m_window);
     Config& config = Config::Get();
@@ -161,7 +161,7 @@ class MemoryFindDialog : public ::testing::Test {
   // Opens the dialog over the view in the mode and runs the script in it.
   void Run(IFindReplaceHost& view, int mode, const std::function<void(DebuggerMemoryFind&)>& script) {
     FindDialogHook hook(script);
-    OpenMemoryFindDialog(view, *host, mode);
+    OpenMemoryFindDialog(view, host, mode);
     EXPECT_EQ(hook.Shown(), 1);
   }
   static std::string Message(DebuggerMemoryFind& d) { return d.GetMessage().utf8_string(); }
@@ -169,7 +169,7 @@ class MemoryFindDialog : public ::testing::Test {
   std::array<bool, 3> m_saved{};
   MainWin* m_window = nullptr;
   wxFrame* m_frame = nullptr;
-  MachineHost* host = nullptr;
+  HostHandle host;
   MemoryEditCounter edits;
 };
 

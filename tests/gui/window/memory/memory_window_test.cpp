@@ -335,7 +335,7 @@ TEST(MemoryWindowWithoutMachine, ShowsNothingAndDisablesWhatNeedsOne) {
   MachineHost host;
   const MemoryTabList saved = Config::Get().memory_tabs;
   Config::Get().memory_tabs.tabs.clear();
-  auto* memory = new DebuggerMemory(nullptr, host, {});
+  auto* memory = new DebuggerMemory(nullptr, HostHandle(host), {});
   memory->Show();
   DebuggerMemoryPage* tab = memory->GetTab(1);
   ASSERT_TRUE(WaitFor([tab] { return tab->GetDump()->GetPaintCount() > 0; }, 5));

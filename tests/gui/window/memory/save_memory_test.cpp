@@ -59,7 +59,7 @@ class SaveMemory : public ::testing::Test {
     StartupOptions options;
     options.machine = model;
     w = OpenMainWindow(options);
-    host = &Held(w).Host();
+    host = w->Host();
     dir = velvtest::MakeTempDir("savemem");
     // Loads overwrite the machine's stack: it must not run meanwhile.
     SetPaused(true);
@@ -157,7 +157,7 @@ class SaveMemory : public ::testing::Test {
   }
 
   MainWin* w = nullptr;
-  MachineHost* host = nullptr;
+  HostHandle host;
   std::filesystem::path dir;
 
  private:
@@ -179,7 +179,7 @@ TEST_F(SaveMemory, On48KShowsTheRangeAndRefusesBadOnes) {
   SetPaused(false);
   {
     SaveMemoryDlg dialog(w, host, true);
-    EXPECT_TRUE(host->IsPaused());
+    EXPECT_TRUE(HostLock(host).Host().IsPaused());
     EXPECT_EQ(dialog.GetTitle(), "Save Memory");
     EXPECT_EQ(dialog.GetRangeText(), "0 - 65535");
     EXPECT_EQ(Field(dialog, SaveMemoryForm::kStartFieldId), "0");
@@ -189,7 +189,7 @@ TEST_F(SaveMemory, On48KShowsTheRangeAndRefusesBadOnes) {
     EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kLoadButtonId)->IsShown());
     EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kHexStartBoxId)->IsShown());
   }
-  EXPECT_FALSE(host->IsPaused());
+  EXPECT_FALSE(HostLock(host).Host().IsPaused());
   SetPaused(true);
   Config::Get().DebuggerResolveInHex = true;
   {
@@ -376,7 +376,7 @@ TEST_F(SaveMemory, RAMPagesAndIntelHexRoundTripsOn128K) {
 
 TEST(SaveMemoryWithoutMachine, DisablesWhatNeedsOne) {
   MachineHost host;
-  SaveMemoryDlg dialog(nullptr, &host, false);
+  SaveMemoryDlg dialog(nullptr, HostHandle(host), false);
   EXPECT_EQ(dialog.GetRangeText(), Config::Get().DebuggerResolveInHex ? "$0000 - $0000" : "0 - 0");
   EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kLoadButtonId)->IsEnabled());
   EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kStartFieldId)->IsEnabled());

@@ -394,7 +394,7 @@ TEST_F(WatchWindows, EditingInPlaceStoresTheTrimmedText) {
 TEST(SysVarsWithoutMachine, ShowsNothingAndDisablesItsCommands) {
   MachineHost host;
   ASSERT_EQ(host.GetMachine(), nullptr);
-  auto* vars = new ViewSysVarsWin(nullptr, &host, {});
+  auto* vars = new ViewSysVarsWin(nullptr, HostHandle(host), {});
   EXPECT_EQ(vars->GetList()->GetItemCount(), 0);
   wxMenuBar* bar = vars->GetMenuBar();
   EXPECT_FALSE(bar->IsEnabled(sys_vars_form_id::kAddToWatch));

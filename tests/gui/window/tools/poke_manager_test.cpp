@@ -37,7 +37,7 @@ class PokeManager : public ::testing::Test {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     w = OpenMainWindow(options);
-    host = &Held(w).Host();
+    host = w->Host();
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(true);
   }
@@ -59,7 +59,7 @@ class PokeManager : public ::testing::Test {
   }
 
   MainWin* w = nullptr;
-  MachineHost* host = nullptr;
+  HostHandle host;
 };
 
 void Apply(PokeSelectorDlg& dialog) {
@@ -170,7 +170,7 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
 
 TEST(PokeManagerWithoutFile, SaysSoAndCannotApply) {
   MachineHost host;
-  PokeSelectorDlg dialog(nullptr, host);
+  PokeSelectorDlg dialog(nullptr, HostHandle(host));
   EXPECT_EQ(dialog.GetHeading(), "No poke file has been loaded.");
   EXPECT_EQ(dialog.GetTrainerList()->GetItemCount(), 0);
   EXPECT_FALSE(dialog.FindWindow(wxID_APPLY)->IsEnabled());
