@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/foundations/formatting.h"
+#include "core/machine/breakpoint.h"
+#include "core/machine/machine_breakpoints.h"
 #include "core/machine/keyboard_state.h"
 #include "core/database/trevix3.h"
 #include "core/rzx/rzx_generator.h"
@@ -349,6 +351,32 @@ TEST_F(RZXRoundTripTest, AnInterruptTakenAgainWithinItsPulsePlaysAsLive) {
     bool finished = false;
     EXPECT_EQ(Play(file, finished), expected);
     EXPECT_TRUE(finished);
+
+    // Played, the debugger tells the interrupts apart as it does live: the
+    // first of each pulse is taken, the next one retriggered.
+    MachineHost player;
+    ASSERT_EQ(player.LoadFile(file, false), Status::ok);
+    MachineBreakpoints& breakpoints = player.GetMachine()->Breakpoints();
+    Breakpoint taken;
+    taken.type = MachineBreakpoints::bp_interrupt_taken;
+    taken.hitMode = MachineBreakpoints::hit_never;
+    const uint32_t takenId = breakpoints.AddBreakpoint(taken);
+    Breakpoint again = taken;
+    again.type = MachineBreakpoints::bp_retriggered_interrupt;
+    const uint32_t againId = breakpoints.AddBreakpoint(again);
+    breakpoints.UpdateBreakpointMask();
+    player.SetPaused(false);
+    for (uint64_t i = 0; i < gen.GetFrameCount() && player.Media().IsPlayingRecording(); ++i) player.UpdateNow();
+    ASSERT_NE(breakpoints.FindBreakpoint(takenId), nullptr);
+    ASSERT_NE(breakpoints.FindBreakpoint(againId), nullptr);
+    const uint32_t takenHits = breakpoints.FindBreakpoint(takenId)->hitCount;
+    const uint32_t againHits = breakpoints.FindBreakpoint(againId)->hitCount;
+    // The interrupt that closes the last frame is still to come; the
+    // recording starts and stops within a frame.
+    EXPECT_EQ(takenHits + againHits + 1, live);
+    EXPECT_GE(takenHits, kFrames - 1);
+    EXPECT_LE(takenHits, kFrames + 1);
+    EXPECT_GE(againHits + 2, (c.perFrame - 1) * kFrames);
   }
 }
 
