@@ -249,7 +249,6 @@ bool ListingHidesBytes(const std::string& text) {
 void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numberPrefix, std::vector<BASICLine>& out,
                       const BASICListingOptions& options) {
   const bool showHidden = options.showHidden;
-  std::array<bool, 256> seen{};
   const uint64_t length = program.data ? program.size : 0;
   if (length < 6) return;
   const uint8_t* data = program.data;
@@ -280,6 +279,9 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
     const uint64_t contentLength = lineLength - 1;  // the last byte ends the line
     bool previousEndedWithSpace = false;
     LineScan scan(table);
+    // The byte values of this line alone: a line is judged to hold machine
+    // code by its own bytes, never by those of the lines before it.
+    std::array<bool, 256> seen{};
     for (uint64_t i = 0; i < contentLength;) {
       const uint8_t b = data[contentStart + i];
       seen[b] = true;

@@ -214,7 +214,10 @@ Status WavRecorder::WriteHeader(const std::string& artist) {
   // RIFF size = header - 8 + data; both it and the data size are 32-bit.
   const uint64_t room = kMaxRiffSize - (header.size() - 8);
   m_maxDataBytes = room & ~uint64_t{1};
-  if (!Write(header.data(), header.size(), "writing the header")) return Status::error_saving_file;
+  // The header says what the file holds from the start: no samples yet.
+  std::vector<uint8_t> truthful = header;
+  PutU32(truthful.data() + 4, static_cast<uint32_t>(header.size() - 8));
+  if (!Write(truthful.data(), truthful.size(), "writing the header")) return Status::error_saving_file;
   return Status::ok;
 }
 
@@ -262,11 +265,11 @@ bool WavRecorder::Write(const void* bytes, std::size_t count, const char* what) 
   return true;
 }
 
-bool WavRecorder::SeekTo(uint64_t offset) {
+bool WavRecorder::SeekTo(uint64_t offset, const char* what) {
   if (m_file == nullptr) return false;
   errno = 0;
   if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-    Fail("seeking to the sizes", errno != 0 ? errno : EIO);
+    Fail(what, errno != 0 ? errno : EIO);
     return false;
   }
   return true;
@@ -274,26 +277,32 @@ bool WavRecorder::SeekTo(uint64_t offset) {
 
 bool WavRecorder::FlushPending() {
   const std::size_t bytes = m_pending.size() * 2;
+  if (bytes == 0) return m_file != nullptr;
   if (!Write(m_pending.data(), bytes, "writing samples")) return false;
   m_dataBytesWritten += bytes;
   m_pending.clear();
-  return true;
+  // A special file (a pipe) cannot be sought in while it is written; Finish
+  // says so if it still cannot.
+  if (m_output.WritesInPlace()) return true;
+  return WriteSizes();
+}
+
+bool WavRecorder::WriteSizes() {
+  std::vector<uint8_t> size;
+  AppendU32(size, static_cast<uint32_t>(m_dataSizePosition + 4 + m_dataBytesWritten - 8));
+  if (!SeekTo(4) || !Write(size.data(), 4, "writing the sizes")) return false;
+  size.clear();
+  AppendU32(size, static_cast<uint32_t>(m_dataBytesWritten));
+  if (!SeekTo(m_dataSizePosition) || !Write(size.data(), 4, "writing the sizes")) return false;
+  return SeekTo(m_dataSizePosition + 4 + m_dataBytesWritten, "seeking to the end");
 }
 
 Status WavRecorder::Finish() {
   if (m_file != nullptr) {
     LogWav(0, "Finalising the audio file \"" + m_pathUTF8 + "\"");
-    std::vector<uint8_t> sizes;
-    if (FlushPending() && SeekTo(4)) {
-      AppendU32(sizes, static_cast<uint32_t>(m_dataSizePosition + 4 + m_dataBytesWritten - 8));
-      if (Write(sizes.data(), 4, "writing the sizes") && SeekTo(m_dataSizePosition)) {
-        sizes.clear();
-        AppendU32(sizes, static_cast<uint32_t>(m_dataBytesWritten));
-        if (Write(sizes.data(), 4, "writing the sizes")) {
-          m_file = nullptr;
-          if (m_output.Commit() != Status::ok) FailText("completing the file", utils::LastWriteFailure());
-        }
-      }
+    if (FlushPending() && WriteSizes()) {
+      m_file = nullptr;
+      if (m_output.Commit() != Status::ok) FailText("completing the file", utils::LastWriteFailure());
     }
   }
   if (m_failed) RemoveUnfinished();

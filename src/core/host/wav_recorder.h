@@ -4,9 +4,11 @@
 // channel, 44100 samples a second, with a LIST/INFO chunk naming the model,
 // the program, the date and what the file is.
 //
-// Samples are gathered in memory and written in blocks of more than 2 MiB,
-// so the emulation does not touch the disk every frame. The RIFF and data
-// sizes stay 0 on disk until Finish patches them.
+// Samples are gathered in memory and written out once more than a second of
+// sound is pending, so the emulation does not touch the disk every frame;
+// after each such write the RIFF and data sizes of the file are set to what
+// it holds, so a recording cut short (a killed program) keeps a file that
+// plays up to about its last second.
 //
 // Every write is checked. The first one that fails is logged, the file is
 // closed and the recording counts as failed: Finish then answers
@@ -26,9 +28,10 @@
 
 class WavRecorder {
  public:
-  // Pending sample bytes beyond which they are written out.
-  static constexpr std::size_t kFlushBytes = 2097152;
   static constexpr uint32_t kSampleRate = 44100;
+  // Pending sample bytes beyond which they are written out: a second of
+  // sound.
+  static constexpr std::size_t kFlushBytes = std::size_t{kSampleRate} * 2;
   // The largest RIFF size the 32-bit field holds.
   static constexpr uint64_t kMaxRiffSize = 0xFFFFFFFFu;
 
@@ -47,8 +50,9 @@ class WavRecorder {
   Status Open(const std::filesystem::path& path, const std::string& artist);
   // Builds the header in memory and writes it with one write.
   Status WriteHeader(const std::string& artist);
-  // Adds samples to the pending ones and writes them all out once more than
-  // kFlushBytes are pending. Nothing happens while no file is open.
+  // Adds samples to the pending ones and writes them all out, with the
+  // sizes they make, once more than kFlushBytes are pending. Nothing happens
+  // while no file is open.
   void AppendSamples(const int16_t* samples, std::size_t count);
   void AppendSamples(const std::vector<int16_t>& samples) {
     AppendSamples(samples.data(), samples.size());
@@ -92,10 +96,13 @@ class WavRecorder {
   // Writes the pending samples (whole samples only) and empties them; false
   // after a failure, which has closed the file.
   bool FlushPending();
+  // Sets the RIFF and data sizes to the samples written so far and goes
+  // back to the end; false after a failure, which has closed the file.
+  bool WriteSizes();
   // Writes bytes at the current position; on failure logs what was being
   // done, closes the file and answers false.
   bool Write(const void* bytes, std::size_t count, const char* what);
-  bool SeekTo(uint64_t offset);
+  bool SeekTo(uint64_t offset, const char* what = "seeking to the sizes");
   void Fail(const std::string& what, int error);
   void FailText(const std::string& what, const std::string& cause);
   // Sample bytes this recording may still take.

@@ -106,6 +106,7 @@ bool Machine::CompareAddressPages(const PageDescriptor&, const PageDescriptor&) 
   return false;
 }
 Status Machine::SelectStartupMenuItem(int32_t) { return Status::unsupported; }
+bool Machine::IsAtStartupMenu() const { return false; }
 std::optional<std::string> Machine::GetErrorReport() { return std::nullopt; }
 int32_t Machine::GetKeyboardAssistMode() const { return 0; }
 Status Machine::TextToKeystrokes(const std::string&, KeyboardAssistRequest&) {

@@ -183,6 +183,8 @@ class Machine : public PeripheralOwner,
   virtual void PressKey(KeyboardState& state, uint16_t keyCode) const = 0;
   // Picks an entry of the start-up menu through keyboard assist.
   virtual Status SelectStartupMenuItem(int32_t item);
+  // Whether the start-up menu is shown, waiting for a key. Base: false.
+  virtual bool IsAtStartupMenu() const;
   // A new BASIC or Forth error report as text, once.
   virtual std::optional<std::string> GetErrorReport();
   // 0 none, 1 Spectrum protocol, 2 ZX81 and Jupiter Ace protocol.

@@ -414,6 +414,23 @@ void MachineSpooler::ContinueSpooling() {
   }
   if (m_assistState != keyboard_assist::idle || !m_machine.IsReadyForKeystroke()) return;
 
+  // The 128 models start at their menu, which takes no BASIC line: the
+  // spool goes into 128 BASIC first (the menu's second entry on each).
+  if (m_machine.IsAtStartupMenu()) {
+    const Status picked = m_machine.SelectStartupMenuItem(1);
+    if (picked == Status::ok) return;
+    std::string text = fmt::format("Spooling stopped: the {} shows its start-up menu and 128 BASIC could not be "
+                                   "chosen ({})",
+                                   m_machine.GetModelName(), StatusToString(picked));
+    if (m_spoolIndex < m_spoolLines.size()) text += DescribeFailedLine(m_spoolIndex);
+    VelvyLog::Get().Log(2, "[MACH] " + text);
+    context.AddMessageForUser(text, MessageStyle::error, 0);
+    StopKeyboardAssist();
+    m_lastSpoolResult = picked;
+    m_lastSpoolMessage = std::move(text);
+    return;
+  }
+
   std::optional<int32_t> errorCode;
   const int32_t editor = m_machine.GetEditorState(errorCode);
   if (editor == 2) {

@@ -56,19 +56,26 @@ constexpr const char* kEnter128Basic =
 
 // GOTO and GOSUB written without their blank, and keywords in lower case,
 // go in as the keywords on every Spectrum: the program, saved and listed
-// again, holds them, and no line fails.
+// again, holds them, and no line fails. A spool started while a 128 model
+// still shows its start-up menu goes into 128 BASIC by itself.
 TEST(VelvconSpool, KeywordsWithoutTheirBlankAreTypedAsKeywords) {
-  for (const char* machine : {"16k", "48k", "128k"}) {
-    SCOPED_TRACE(machine);
+  struct Case {
+    const char* machine;
+    bool scriptPicksMenu;
+  };
+  for (const Case& c : {Case{"16k", false}, Case{"48k", false}, Case{"128k", true}, Case{"128k", false},
+                        Case{"plus2", false}, Case{"plus2a", false}, Case{"plus3", false}}) {
+    const char* machine = c.machine;
+    SCOPED_TRACE(std::string(machine) + (c.scriptPicksMenu ? " from 128 BASIC" : ""));
     const fs::path dir = velvtest::MakeTempDir("spoolgoto");
     velvtest::WriteFileText(dir / "g.bas", "10 PRINT 1\n20 GOTO 10\n30 GOSUB 10\n40 goto 10\n");
     velvtest::WriteFileText(dir / "spool.lua",
-                            std::string("velv.throttle(false)\n") +
-                                (std::string(machine) == "128k" ? kEnter128Basic : "") +
+                            std::string("velv.throttle(false)\n") + (c.scriptPicksMenu ? kEnter128Basic : "") +
                                 "velv.spool('g.bas')\n"
                                 "while velv.is_spooling() do velv.sleep(0.01) end\n"
                                 "print('result', velv.get_last_spool_result())\n");
-    auto run = RunVelvcon({"--machine", machine, "--save", "prog.szx", "spool.lua"}, dir);
+    // A spool that waits for ever ends with the time limit, and no result.
+    auto run = RunVelvcon({"--machine", machine, "--timeout", "120", "--save", "prog.szx", "spool.lua"}, dir);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "[LUA ] result\t0\t\n")) << run.output;
     auto listed = RunVelvcon({"--quiet", "--listbasic", "prog.szx"}, dir);
@@ -118,6 +125,8 @@ TEST(VelvconSpool, AListingSpooledBackIsTheProgram) {
   };
   const std::vector<Line> lines = {
       {1, {kRem, 0x21, 0x00, 0x40, 0x0E, 0x36, 0xFF, 0x23, 0x10, 0xFB, 0xC9}, false},
+      // A long line of few values after the machine code is listed whole.
+      {5, Joined({{kPrint, kQuote}, Bytes(120, 'A'), {kQuote}}), true},
       {10, Joined({{kPrint, kQuote}, printables, {kQuote}}), true},
       {20, Joined({{kPrint, kQuote}, Codes(128, 229), {kQuote}}), true},
       {30, Joined({{kPrint, kQuote}, Codes(0, 31), {kQuote}}), false},
@@ -160,9 +169,9 @@ TEST(VelvconSpool, AListingSpooledBackIsTheProgram) {
   auto run = RunVelvcon({"--machine", "48k", "spool.lua"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "[LUA ] program " + Hex(expected) + "\n")) << text << run.output;
-  EXPECT_TRUE(Contains(run.output, "[LUA ] result\t2\t5 of 10 lines failed: Spooling passed over line 1, "))
+  EXPECT_TRUE(Contains(run.output, "[LUA ] result\t2\t5 of 11 lines failed: Spooling passed over line 1, "))
       << run.output;
-  for (int failed : {1, 4, 5, 8, 9}) {
+  for (int failed : {1, 5, 6, 9, 10}) {
     EXPECT_TRUE(Contains(run.output, fmt::format("[USER] Spooling passed over line {}, which cannot be typed (Bad "
                                                  "parameter: code ",
                                                  failed)))

@@ -296,15 +296,29 @@ TEST(VelvconWriteAside, WhatAKilledRunLeftIsKeptAtTheNextSave) {
   velvtest::WriteFileBytes(dir / "keep.wav", Earlier("keep.wav"));
 
   // A recording killed while it is written leaves its temporary file; the
-  // earlier recording stays.
+  // earlier recording stays. The sound goes to disk about every second, its
+  // sizes with it: killed once the first second is there, the temporary
+  // already says what it holds, give or take the last second.
   const pid_t killed = StartVelvcon(dir, config, {"--machine", "48k", "--timeout", "600", "--recaudio=keep.wav"});
   ASSERT_GT(killed, 0);
-  const fs::path left = WaitForWriting(killed, dir / "keep.wav", 44);
-  ASSERT_FALSE(left.empty()) << "the recording never started";
+  constexpr uint32_t kSecond = 88200;
+  const fs::path left = WaitForWriting(killed, dir / "keep.wav", 200 + kSecond);
+  ASSERT_FALSE(left.empty()) << "the recording never wrote its first second";
   kill(killed, SIGKILL);
   waitpid(killed, nullptr, 0);
   ASSERT_TRUE(fs::exists(left));
   EXPECT_EQ(velvtest::ReadFileBytes(dir / "keep.wav"), Earlier("keep.wav"));
+  {
+    const auto temporary = velvtest::ReadFileBytes(left);
+    const std::string text(temporary.begin(), temporary.end());
+    const std::size_t data = text.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const uint32_t said = Le32(temporary, data + 4);
+    EXPECT_GE(said, kSecond);
+    EXPECT_LE(said, temporary.size() - data - 8);
+    EXPECT_LT(temporary.size() - data - 8 - said, 2 * kSecond);
+    EXPECT_EQ(Le32(temporary, 4), data + said);
+  }
 
   // What a killed save of a snapshot leaves, and temporaries that must stay:
   // one of a process that still runs, one of another file, one of a name

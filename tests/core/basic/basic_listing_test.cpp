@@ -77,14 +77,18 @@ TEST(ListBASICProgram, DamagedLines) {
 TEST(ListBASICProgram, MachineCodeBehindREM) {
   Bytes content = {234};
   for (int i = 0; i < 1998; ++i) content.push_back(static_cast<uint8_t>((i * 7) % 256));
-  const Bytes program = Concat({Line(1, content), Line(2, {245, '"', 'O', 'K', '"'})});
+  // A long line of few values after the varied one: each line is judged by
+  // its own bytes, so this one is listed whole.
+  Bytes many = {245, '"'};
+  many.insert(many.end(), 120, 'A');
+  many.push_back('"');
+  const Bytes program = Concat({Line(1, content), Line(2, {245, '"', 'O', 'K', '"'}), Line(3, many)});
   {
     const auto lines = ListSpectrum(program, Listing(false, false, true));
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "   1 REM [1999 bytes of data hidden by Velvane]");
-    // The values seen so far are kept across lines: the short line after the
-    // long one stays listed since its own length is small.
     EXPECT_EQ(lines[1].text, "   2 PRINT \"OK\"");
+    EXPECT_EQ(lines[2].text, "   3 PRINT \"" + std::string(120, 'A') + "\"");
   }
   {
     const auto lines = ListSpectrum(program, Listing(false, false, false));

@@ -87,16 +87,16 @@ TEST_F(WavRecorderTest, HeaderIsExactAndAnEmptyRecordingIsValid) {
     const std::string date = WavRecorder::TodayText();
     EXPECT_EQ(date.size(), 10u);
     Bytes expected = ExpectedHeader(artist, date);
-    // While recording both sizes are 0; the file has its name only once
-    // it is complete.
+    const uint32_t riff = static_cast<uint32_t>(expected.size() - 8);
+    for (int i = 0; i < 4; ++i) expected[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
+    // While recording the sizes say what the file holds: no samples yet.
+    // The file has its name only once it is complete.
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(velvtest::ReadFileBytes(velvtest::FileBeingWritten(path)), expected);
     EXPECT_EQ(wav.GetDataSizePosition(), expected.size() - 4);
     EXPECT_EQ(wav.Finish(), Status::ok);
     EXPECT_FALSE(wav.IsOpen());
     EXPECT_TRUE(wav.GetPath().empty());
-    const uint32_t riff = static_cast<uint32_t>(expected.size() - 8);
-    for (int i = 0; i < 4; ++i) expected[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
     EXPECT_EQ(velvtest::ReadFileBytes(path), expected) << artist;
   }
   // The fixed parts add up as the format has them: 12 + 24 + 8 + 102 + 8,
@@ -106,23 +106,38 @@ TEST_F(WavRecorderTest, HeaderIsExactAndAnEmptyRecordingIsValid) {
   EXPECT_EQ(ExpectedHeader("ABC", "2026-01-01").size(), 154u - 26u + software + software % 2);
 }
 
-TEST_F(WavRecorderTest, SamplesAreWrittenInBlocksOfMoreThanTwoMiB) {
+// Each second of sound is on disk once the next frame comes, with the sizes
+// of what the file holds then: a recording cut short plays to about its
+// last second.
+TEST_F(WavRecorderTest, SamplesAreWrittenAboutEverySecondWithTheirSizes) {
   const auto path = dir / "long.wav";
   WavRecorder wav;
   ASSERT_EQ(wav.Open(path, "ZX Spectrum 48k"), Status::ok);
   const std::size_t header = wav.GetDataSizePosition() + 4;
   std::vector<int16_t> frame = Frame(-400);
-  for (int i = 0; i < 1188; ++i) wav.AppendSamples(frame);
   const std::filesystem::path writing = velvtest::FileBeingWritten(path);
-  EXPECT_EQ(std::filesystem::file_size(writing), header);
-  wav.AppendSamples(frame);  // the 1189th frame passes 2 MiB
-  EXPECT_EQ(std::filesystem::file_size(writing), header + 2097396);
-  EXPECT_EQ(wav.GetPendingSampleCount(), 0u);
+  constexpr std::size_t kSecond = 50 * 882 * 2;  // fifty frames
+  for (std::size_t seconds = 1; seconds <= 3; ++seconds) {
+    for (int i = 0; i < 50; ++i) wav.AppendSamples(frame);
+    const uint64_t data = (seconds - 1) * (kSecond + 1764);
+    Bytes bytes = velvtest::ReadFileBytes(writing);
+    ASSERT_EQ(bytes.size(), header + data) << seconds;
+    EXPECT_EQ(Get32(bytes, 4), header - 8 + data);
+    EXPECT_EQ(Get32(bytes, header - 4), data);
+    wav.AppendSamples(frame);  // the 51st frame passes the second
+    bytes = velvtest::ReadFileBytes(writing);
+    ASSERT_EQ(bytes.size(), header + seconds * (kSecond + 1764)) << seconds;
+    EXPECT_EQ(Get32(bytes, 4), header - 8 + seconds * (kSecond + 1764));
+    EXPECT_EQ(Get32(bytes, header - 4), seconds * (kSecond + 1764));
+    EXPECT_EQ(wav.GetPendingSampleCount(), 0u);
+  }
+  wav.AppendSamples(frame);
   EXPECT_EQ(wav.Finish(), Status::ok);
   const Bytes bytes = velvtest::ReadFileBytes(path);
-  ASSERT_EQ(bytes.size(), header + 2097396);
-  EXPECT_EQ(Get32(bytes, 4), header - 8 + 2097396);
-  EXPECT_EQ(Get32(bytes, header - 4), 2097396u);
+  const uint64_t data = 3 * (kSecond + 1764) + 1764;
+  ASSERT_EQ(bytes.size(), header + data);
+  EXPECT_EQ(Get32(bytes, 4), header - 8 + data);
+  EXPECT_EQ(Get32(bytes, header - 4), data);
   // Finishing again changes nothing.
   EXPECT_EQ(wav.Finish(), Status::ok);
   EXPECT_EQ(velvtest::ReadFileBytes(path), bytes);

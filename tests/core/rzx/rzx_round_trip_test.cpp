@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/foundations/formatting.h"
+#include "core/machine/breakpoint.h"
+#include "core/machine/machine_breakpoints.h"
 #include "core/machine/keyboard_state.h"
 #include "core/database/trevix3.h"
 #include "core/rzx/rzx_generator.h"
@@ -306,6 +308,76 @@ TEST_F(RZXRoundTripTest, SnapshotsBetweenInputBlocks) {
   EXPECT_TRUE(finished);
   EXPECT_EQ(Play(dir / "twice.rzx", finished, 200), once);
   EXPECT_TRUE(finished);
+}
+
+// An IM 2 handler that enables interrupts again while the INT pulse still
+// lasts takes the interrupt a second time in the same frame: the recording
+// holds that as a frame of its own, and the playback takes the second
+// interrupt where the live run took it, and no other.
+TEST_F(RZXRoundTripTest, AnInterruptTakenAgainWithinItsPulsePlaysAsLive) {
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
+  struct Case {
+    Bytes handler;
+    uint16_t perFrame;
+  };
+  // The interrupt is looked for again 29 T-states after it was accepted,
+  // inside the 48K's pulse of 32.
+  const Case cases[] = {{{0xFB, 0x13, 0xC9}, 2}};  // EI; INC DE; RET
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perFrame);
+    Machine& m = *host->GetMachine();
+    // 8000: DI; LD A,81h; LD I,A; IM 2; LD DE,0; EI; loop: HALT; JR loop.
+    const Bytes main = {0xF3, 0x3E, 0x81, 0xED, 0x47, 0xED, 0x5E, 0x11, 0x00, 0x00, 0xFB, 0x76, 0x18, 0xFD};
+    for (size_t i = 0; i < main.size(); ++i) m.WriteByte(static_cast<uint16_t>(0x8000 + i), main[i]);
+    for (uint32_t a = 0x8100; a <= 0x8200; ++a) m.WriteByte(static_cast<uint16_t>(a), 0x82);
+    for (size_t i = 0; i < c.handler.size(); ++i) m.WriteByte(static_cast<uint16_t>(0x8282 + i), c.handler[i]);
+    m.GetZ80().PC = 0x8000;
+    host->UpdateNow();  // into the HALT loop
+    const uint16_t before = m.GetZ80().DE.W;
+
+    RZXGenerator& gen = host->Recording().GetRZXGenerator();
+    ASSERT_EQ(gen.StartRecording(), Status::ok);
+    constexpr uint64_t kFrames = 50;
+    for (uint64_t i = 0; i < kFrames; ++i) host->UpdateNow();
+    ASSERT_EQ(gen.StopRecording(), Status::ok);
+    expected = Reference();
+    // The recording starts from a snapshot loaded into a new machine.
+    const uint16_t live = static_cast<uint16_t>(host->GetMachine()->GetZ80().DE.W - before);
+    EXPECT_GE(live, c.perFrame * kFrames - 1);
+    EXPECT_LE(live, c.perFrame * kFrames);
+    EXPECT_GE(gen.GetFrameCount(), c.perFrame * kFrames - 1);
+    const auto file = dir / (std::to_string(c.perFrame) + ".rzx");
+    ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
+    bool finished = false;
+    EXPECT_EQ(Play(file, finished), expected);
+    EXPECT_TRUE(finished);
+
+    // Played, the debugger tells the interrupts apart as it does live: the
+    // first of each pulse is taken, the next one retriggered.
+    MachineHost player;
+    ASSERT_EQ(player.LoadFile(file, false), Status::ok);
+    MachineBreakpoints& breakpoints = player.GetMachine()->Breakpoints();
+    Breakpoint taken;
+    taken.type = MachineBreakpoints::bp_interrupt_taken;
+    taken.hitMode = MachineBreakpoints::hit_never;
+    const uint32_t takenId = breakpoints.AddBreakpoint(taken);
+    Breakpoint again = taken;
+    again.type = MachineBreakpoints::bp_retriggered_interrupt;
+    const uint32_t againId = breakpoints.AddBreakpoint(again);
+    breakpoints.UpdateBreakpointMask();
+    player.SetPaused(false);
+    for (uint64_t i = 0; i < gen.GetFrameCount() && player.Media().IsPlayingRecording(); ++i) player.UpdateNow();
+    ASSERT_NE(breakpoints.FindBreakpoint(takenId), nullptr);
+    ASSERT_NE(breakpoints.FindBreakpoint(againId), nullptr);
+    const uint32_t takenHits = breakpoints.FindBreakpoint(takenId)->hitCount;
+    const uint32_t againHits = breakpoints.FindBreakpoint(againId)->hitCount;
+    // The interrupt that closes the last frame is still to come; the
+    // recording starts and stops within a frame.
+    EXPECT_EQ(takenHits + againHits + 1, live);
+    EXPECT_GE(takenHits, kFrames - 1);
+    EXPECT_LE(takenHits, kFrames + 1);
+    EXPECT_GE(againHits + 2, (c.perFrame - 1) * kFrames);
+  }
 }
 
 // FUSE's tools read what we write, and we play what they rewrite.

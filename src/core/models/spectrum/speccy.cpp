@@ -339,8 +339,14 @@ void Speccy::EndFrame() {
 }
 
 void Speccy::SetINTLineLow() {
-  // During RZX playback the recording supplies the interrupts.
-  if (m_context.IsPlayingInputRecording()) return;
+  if (m_context.IsPlayingInputRecording()) {
+    // The recording supplies the interrupts, one at the end of each of its
+    // frames. A frame that ends past the machine's frame length began a new
+    // pulse; one that ends before it was closed by an interrupt taken again
+    // within the same pulse, as the debugger tells them apart live.
+    if (m_z80.TStates >= m_timings.tstatesPerFrame) intAcceptedThisPulse = false;
+    return;
+  }
   intAcceptedThisPulse = false;
   m_z80.IntLine = LineState::low;
   StartRZXFrame();

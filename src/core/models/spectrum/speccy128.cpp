@@ -484,6 +484,10 @@ Status Speccy128::SelectStartupMenuItem(int32_t item) {
   return Spooler().QueueKeyboardAssist(keys, false);
 }
 
+bool Speccy128::IsAtStartupMenu() const {
+  return !IsLocked() && IsReadyForKeystroke() && (Page7Byte(kEditorFlags) & 0x02) != 0;
+}
+
 void Speccy128::AppendSelect128BASIC(std::string& text) {
   text += kEditorCursorDown;
   text += kEditorEnter;

@@ -56,6 +56,7 @@ class Speccy128 : public Speccy {
   // locked, cancelled when the ROM is waiting for keys but the menu is not
   // showing.
   Status SelectStartupMenuItem(int32_t item) override;
+  bool IsAtStartupMenu() const override;
   // The 128 editor takes keywords spelled out: the text goes through the
   // tokeniser and back to letters before it becomes key presses.
   Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override;
