@@ -10,6 +10,7 @@
 #include "core/basic/basic_listing.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
+#include "core/foundations/enums.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
@@ -79,7 +80,10 @@ bool ListBasicProgram(MachineHost& host) {
     // Nothing at all to list: said, rather than an empty success.
     std::cout.flush();
     std::cerr << "Unable to list BASIC: " << StatusToString(inMemory);
-    if (GetConsoleOptions().loadPath.empty() && host.GetFrameCount() == 0) {
+    if (inMemory == Status::unsupported) {
+      // No run would help: the machine keeps no BASIC program.
+      std::cerr << " (the " << ModelToString(host.GetModel()) << " has no BASIC)";
+    } else if (GetConsoleOptions().loadPath.empty() && host.GetFrameCount() == 0) {
       std::cerr << " (nothing is loaded and the machine has not run, so its ROM has not set up BASIC "
                    "yet: give --timeout to run it before the listing)";
     }
@@ -98,7 +102,12 @@ bool ListBasicVariables(MachineHost& host) {
   // only been built.
   const ConsoleOptions& options = GetConsoleOptions();
   const char* order = nullptr;
-  if (options.playTape) {
+  std::string none;
+  if (status == Status::unsupported) {
+    // No run would help: the machine keeps no BASIC variables.
+    none = "the " + ModelToString(host.GetModel()) + " has no BASIC";
+    order = none.c_str();
+  } else if (options.playTape) {
     order = "the listing comes before --playtape runs the tape, so it shows the memory as it was "
             "before the tape played";
   } else if (options.loadPath.empty() && host.GetFrameCount() == 0) {

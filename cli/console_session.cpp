@@ -51,6 +51,20 @@ void Log(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(kSessionTag) + text);
 }
 
+// Whether a stored snippet holds nothing to run: blank lines and "--"
+// comments only, as a slot the user never filled.
+bool SnippetHoldsNoCode(const std::string& code) {
+  std::size_t start = 0;
+  while (start < code.size()) {
+    std::size_t end = code.find('\n', start);
+    if (end == std::string::npos) end = code.size();
+    const std::size_t first = code.find_first_not_of(" \t\r", start);
+    if (first < end && code.compare(first, 2, "--") != 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string PeripheralText(int32_t id) {
   return id == kPeripheralNone ? std::string("none")
                                       : PeripheralName(static_cast<PeripheralId>(id));
@@ -447,6 +461,13 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     if (!options.quiet) {
       console::Utf8Out() << "Running snippet #" << n << ": "
                          << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
+    }
+    // An empty slot would run nothing, and the run would look as if it had.
+    if (SnippetHoldsNoCode(config.snippets.Slot(static_cast<int>(n)).code)) {
+      Log(2, "Snippet #" + std::to_string(n) + " holds no script (only comments, if anything): "
+                 "there is nothing to run");
+      result.failed = true;
+      break;
     }
     const Status status = host.Scripting().RunSnippet(static_cast<uint32_t>(n - 1), true);
     ShowMessagesForUser(host);
