@@ -122,6 +122,13 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
   // A dump that cannot be written fails the run; one of a format the dump
   // does not write is a wrong command line, and nothing is written.
   EXPECT_NE(velvtest::RunCommand(common + "/dev/full/x.bmp 2>/dev/null"), 0);
+  // The cause is said: a folder under the name takes no picture.
+  fs::create_directory(dir / "folder.png");
+  std::string folder;
+  EXPECT_EQ(velvtest::RunCommand(common + (dir / "folder.png").string() + " 2>&1", &folder), 1);
+  EXPECT_NE(folder.find("Unable to write the picture to " + (dir / "folder.png").string() + ": it is a folder\n"),
+            std::string::npos)
+      << folder;
   std::string refused;
   EXPECT_EQ(velvtest::RunCommand(common + (dir / "a.jpg").string() + " 2>&1", &refused), 2);
   EXPECT_NE(refused.find("--dump writes only .png and .bmp files"), std::string::npos) << refused;
