@@ -162,7 +162,8 @@ class StuckScriptGuard {
 bool RunScript(MachineHost& host, const std::string& text, const char* what, bool mayWait) {
   LuaInterface* lua = host.Scripting().GetLuaInterface();
   bool ok = false;
-  if (lua != nullptr && mayWait && !lua->IsScriptRunning()) {
+  const bool waits = lua != nullptr && mayWait && !lua->IsScriptRunning();
+  if (waits) {
     std::string copy = text;
     std::replace(copy.begin(), copy.end(), '`', '"');
     ok = lua->RunScriptData(copy, what);
@@ -172,6 +173,18 @@ bool RunScript(MachineHost& host, const std::string& text, const char* what, boo
   if (!ok) {
     std::cout << ConsoleErrorColour << "Error! " << ConsoleNormalColour << "Unable to execute "
               << what << ": " << text << std::endl;
+    // Lua's own words for a wait where none can be made.
+    const LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
+    if (!waits && state != nullptr &&
+        state->GetErrorText().find("attempt to yield from outside a coroutine") != std::string::npos) {
+      if (mayWait) {
+        std::cout << "The " << what << " cannot wait (velv.sleep) while the loaded script is running"
+                  << std::endl;
+      } else {
+        std::cout << "The " << what << " cannot wait (velv.sleep): it runs before anything is "
+                  << "loaded; a --postscript may wait" << std::endl;
+      }
+    }
   }
   ShowMessagesForUser(host);
   return ok;

@@ -42,6 +42,21 @@ TEST_F(SaverProgram, PasswordChangeIsRefused) {
   EXPECT_NE(velvtest::RunCommand(Program() + " --bogus 2>/dev/null"), 0);
 }
 
+// Without a display the saver and its test window end at once, saying so,
+// rather than play unseen into memory for ever.
+TEST_F(SaverProgram, WithoutADisplayItSaysSoAndEnds) {
+  for (const char* mode : {"/s", "/t"}) {
+    SCOPED_TRACE(mode);
+    std::string out;
+    EXPECT_EQ(velvtest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 120 " + Program() +
+                                       " " + mode + " 2>&1",
+                                   &out),
+              1);
+    EXPECT_NE(out.find("[SCRN] There is no display to show the picture on: DISPLAY is not set\n"), std::string::npos)
+        << out;
+  }
+}
+
 // A wrong command line ends the saver with status 2, as in the other two
 // programs: an option given twice among them.
 TEST_F(SaverProgram, AnOptionGivenTwiceEndsWithStatusTwo) {

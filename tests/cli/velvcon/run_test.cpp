@@ -85,6 +85,9 @@ TEST(VelvconRun, FailuresNameTheirCause) {
       // A device that takes no bytes: the system's cause.
       {{"--machine", "48k", "--timeout", "0.1", "--savegif=/dev/full"}, "failed: No space left on device\n"},
       {{"--machine", "48k", "--timeout", "0.1", "--recgif=/dev/full"}, "failed: No space left on device\n"},
+      // Lua's words for a wait that cannot be made, and what can wait.
+      {{"--machine", "48k", "--prescript", "velv.sleep(1)"},
+       "The pre-script cannot wait (velv.sleep): it runs before anything is loaded; a --postscript may wait\n"},
       {{"--listdblog"}, "Unable to list the database log: the settings database could not be opened\n",
        dir / "config"},
   };
