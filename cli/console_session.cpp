@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -584,6 +585,17 @@ SessionResult RunMachineSession() {
     Log(1, "--recgif specified but no recordings or tapes played back, so adding a single frame.");
     Log(1, "Use --savegif to save a single frame (non-animated) GIF image.");
     host.Recording().AddGifFrame();
+  }
+
+  // Sound and video have no picture to stand for a run that did not happen:
+  // an empty recording is said to be one.
+  if (host.GetFrameCount() == 0) {
+    for (const auto& [recording, option] : {std::pair{host.Recording().IsRecordingAudio(), "--recaudio"},
+                                            std::pair{host.Recording().IsRecordingAV(), "--recav"}}) {
+      if (!recording) continue;
+      Log(1, std::string(option) + " specified but the machine did not run, so the recording holds "
+                 "nothing: give --timeout, or a tape or recording to play");
+    }
   }
 
   if (!options.gifScreenshotPath.empty()) {
