@@ -27,6 +27,13 @@ namespace {
 constexpr const char kListingTag[] = "[CLI ] ";
 constexpr const char kCartridgeTag[] = "[CLIM] ";
 
+// Why memory holds no BASIC after a load that left the machine at its
+// start (a disk the +3 boots from): the listings come before the run.
+std::string NotRunSinceTheLoad() {
+  return "the machine has not run since " + GetConsoleOptions().loadPath.string() +
+         " was loaded, so its ROM has not set up BASIC yet: the listing comes before the run";
+}
+
 }  // namespace
 
 void ListBasicProgramText(Status status, const BasicProgramListing& listing) {
@@ -86,6 +93,8 @@ bool ListBasicProgram(MachineHost& host) {
     } else if (GetConsoleOptions().loadPath.empty() && host.GetFrameCount() == 0) {
       std::cerr << " (nothing is loaded and the machine has not run, so its ROM has not set up BASIC "
                    "yet: give --timeout to run it before the listing)";
+    } else if (host.GetFrameCount() == 0) {
+      std::cerr << " (" << NotRunSinceTheLoad() << ")";
     }
     std::cerr << std::endl;
     ok = false;
@@ -113,6 +122,9 @@ bool ListBasicVariables(MachineHost& host) {
   } else if (options.loadPath.empty() && host.GetFrameCount() == 0) {
     order = "nothing is loaded and the machine has not run, so its ROM has not set up BASIC yet: "
             "give --timeout to run it before the listing";
+  } else if (status != Status::ok && host.GetFrameCount() == 0) {
+    none = NotRunSinceTheLoad();
+    order = none.c_str();
   }
   if (status != Status::ok) {
     std::cout.flush();

@@ -78,6 +78,11 @@ TEST(VelvconRun, FailuresNameTheirCause) {
       {{"--machine", "ace", "--listbasic"}, "Unable to list BASIC: Unsupported (the Jupiter ACE has no BASIC)\n"},
       {{"--machine", "ace", "--timeout", "1", "--listbasicvars"},
        "Unable to list BASIC variables: Unsupported (the Jupiter ACE has no BASIC)\n"},
+      // A disk the +3 boots from has set up no BASIC by the listing.
+      {{"--machine", "plus3", "--listbasic", "--timeout", "1", velvtest::SharedPath("testdata/disks/testdsk.dsk").string()},
+       "Unable to list BASIC: Bad parameter (the machine has not run since " +
+           velvtest::SharedPath("testdata/disks/testdsk.dsk").string() +
+           " was loaded, so its ROM has not set up BASIC yet: the listing comes before the run)\n"},
       // A file that loaded but is no recording.
       {{"--machine", "48k", "--playrecording", "game.tap"},
        "[RZXP] --playrecording: No recording has been loaded (" + (dir / "game.tap").string() +
