@@ -52,15 +52,18 @@ void Log(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(kSessionTag) + text);
 }
 
-// Whether a stored snippet holds nothing to run: blank lines and "--"
-// comments only, as a slot the user never filled.
+// Whether a stored snippet holds nothing to run: blank lines and "--" line
+// comments only, as a slot the user never filled. A block comment ("--[[")
+// may have code after it on its line, so it counts as code.
 bool SnippetHoldsNoCode(const std::string& code) {
   std::size_t start = 0;
   while (start < code.size()) {
     std::size_t end = code.find('\n', start);
     if (end == std::string::npos) end = code.size();
     const std::size_t first = code.find_first_not_of(" \t\r", start);
-    if (first < end && code.compare(first, 2, "--") != 0) return false;
+    if (first < end && (code.compare(first, 2, "--") != 0 || code.compare(first, 3, "--[") == 0)) {
+      return false;
+    }
     start = end + 1;
   }
   return true;
