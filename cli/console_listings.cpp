@@ -10,6 +10,7 @@
 #include "core/basic/basic_listing.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
+#include "core/foundations/enums.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
@@ -25,6 +26,13 @@ namespace {
 
 constexpr const char kListingTag[] = "[CLI ] ";
 constexpr const char kCartridgeTag[] = "[CLIM] ";
+
+// Why memory holds no BASIC after a load that left the machine at its
+// start (a disk the +3 boots from): the listings come before the run.
+std::string NotRunSinceTheLoad() {
+  return "the machine has not run since " + GetConsoleOptions().loadPath.string() +
+         " was loaded, so its ROM has not set up BASIC yet: the listing comes before the run";
+}
 
 }  // namespace
 
@@ -79,9 +87,14 @@ bool ListBasicProgram(MachineHost& host) {
     // Nothing at all to list: said, rather than an empty success.
     std::cout.flush();
     std::cerr << "Unable to list BASIC: " << StatusToString(inMemory);
-    if (GetConsoleOptions().loadPath.empty() && host.GetFrameCount() == 0) {
+    if (inMemory == Status::unsupported) {
+      // No run would help: the machine keeps no BASIC program.
+      std::cerr << " (the " << ModelToString(host.GetModel()) << " has no BASIC)";
+    } else if (GetConsoleOptions().loadPath.empty() && host.GetFrameCount() == 0) {
       std::cerr << " (nothing is loaded and the machine has not run, so its ROM has not set up BASIC "
                    "yet: give --timeout to run it before the listing)";
+    } else if (host.GetFrameCount() == 0) {
+      std::cerr << " (" << NotRunSinceTheLoad() << ")";
     }
     std::cerr << std::endl;
     ok = false;
@@ -98,12 +111,20 @@ bool ListBasicVariables(MachineHost& host) {
   // only been built.
   const ConsoleOptions& options = GetConsoleOptions();
   const char* order = nullptr;
-  if (options.playTape) {
+  std::string none;
+  if (status == Status::unsupported) {
+    // No run would help: the machine keeps no BASIC variables.
+    none = "the " + ModelToString(host.GetModel()) + " has no BASIC";
+    order = none.c_str();
+  } else if (options.playTape) {
     order = "the listing comes before --playtape runs the tape, so it shows the memory as it was "
             "before the tape played";
   } else if (options.loadPath.empty() && host.GetFrameCount() == 0) {
     order = "nothing is loaded and the machine has not run, so its ROM has not set up BASIC yet: "
             "give --timeout to run it before the listing";
+  } else if (status != Status::ok && host.GetFrameCount() == 0) {
+    none = NotRunSinceTheLoad();
+    order = none.c_str();
   }
   if (status != Status::ok) {
     std::cout.flush();

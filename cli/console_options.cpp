@@ -581,6 +581,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   }
   if (vm.count("snippet")) {
     options.snippets = vm["snippet"].as<std::vector<uint64_t>>();
+    // Without a number there is no snippet to run.
+    if (options.snippets.empty() && !Flag(vm, "help")) {
+      ReportConflict("--snippet runs the stored snippets whose numbers follow it (1 to 10), but "
+                     "no number is given");
+      return ParseOutcome::Error;
+    }
     for (uint64_t n : options.snippets) {
       if (n < 1 || n > kSnippetCount) {
         ReportBadOptionValue(std::to_string(n), "snippet", "snippets are numbered 1 to 10");

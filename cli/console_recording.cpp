@@ -12,6 +12,7 @@
 #include "core/foundations/clock.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
+#include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/host/video_recorder.h"
@@ -60,7 +61,12 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
   while (host.PopMessageForUser(dropped)) {
   }
   if (!RecordingPlays(host)) {
-    LogPlayback(2, "--playrec: No recording has been loaded");
+    // A file that loaded but is no recording (a tape, a snapshot) is named.
+    std::string what;
+    if (host.GetLastLoadStatus() == Status::ok && !host.GetLastLoadPath().empty()) {
+      what = " (" + host.GetLastLoadPath().string() + " is no .rzx recording)";
+    }
+    LogPlayback(2, "--playrecording: No recording has been loaded" + what);
     return PlaybackOutcome::NoRecording;
   }
   const bool quiet = GetConsoleOptions().quiet;

@@ -65,8 +65,13 @@ void ListAssemblerDirectives() {
   std::cout.flush();
 }
 
-void DumpDBLogEntries(Trevix3& database) {
-  if (!database.IsOpen()) return;
+bool DumpDBLogEntries(Trevix3& database) {
+  if (!database.IsOpen()) {
+    std::cout.flush();
+    std::cerr << "Unable to list the database log: the settings database could not be opened"
+              << std::endl;
+    return false;
+  }
   std::optional<int32_t> colour;
   std::ostream& out = console::Utf8Out();
   database.ReadDBLog([&](const std::vector<VelvyLog::Entry>& entries) {
@@ -82,4 +87,5 @@ void DumpDBLogEntries(Trevix3& database) {
   });
   out.flush();
   console::SetColour(std::cout, console::Colour::Normal);
+  return true;
 }

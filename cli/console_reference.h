@@ -14,5 +14,6 @@ void ListLuaConstants();
 // The assembler's directive names in columns.
 void ListAssemblerDirectives();
 // Every log entry stored in the database, oldest first, coloured by
-// severity (the colour is set again only when the severity changes).
-void DumpDBLogEntries(Trevix3& database);
+// severity (the colour is set again only when the severity changes). False,
+// saying so, when the database is not open: there is no log to list.
+bool DumpDBLogEntries(Trevix3& database);

@@ -162,6 +162,7 @@ int PerformCommand() {
   Trevix3& db = ConsoleDatabase();
   std::optional<ScopedTimer> timer;
   bool settingsRead = false;
+  bool listingFailed = false;  // a listing made before the machine's session
   uint64_t databaseEmitter = 0;
   if (options.loadConfiguration) {
     OpenConsoleDatabase(db, folders.GetDatabasePath());
@@ -177,7 +178,7 @@ int PerformCommand() {
     if (config.LogToDatabase && db.IsOpen()) {
       databaseEmitter = hub.AddEmitter(AddDatabaseLogEmitter(db));
     }
-    if (options.listDatabaseLog) DumpDBLogEntries(db);
+    if (options.listDatabaseLog && !DumpDBLogEntries(db)) listingFailed = true;
   }
 
   // 10. One-run overrides.
@@ -225,5 +226,5 @@ int PerformCommand() {
   db.CloseDatabase();
   if (session.wrongCommandLine) return exit_status::kCommandLine;
   if (session.exitCode != 0) return session.exitCode;
-  return session.failed ? exit_status::kFailure : exit_status::kSuccess;
+  return session.failed || listingFailed ? exit_status::kFailure : exit_status::kSuccess;
 }

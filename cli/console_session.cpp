@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -49,6 +50,23 @@ constexpr const char kSessionTag[] = "[CLI ] ";
 
 void Log(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(kSessionTag) + text);
+}
+
+// Whether a stored snippet holds nothing to run: blank lines and "--" line
+// comments only, as a slot the user never filled. A block comment ("--[[")
+// may have code after it on its line, so it counts as code.
+bool SnippetHoldsNoCode(const std::string& code) {
+  std::size_t start = 0;
+  while (start < code.size()) {
+    std::size_t end = code.find('\n', start);
+    if (end == std::string::npos) end = code.size();
+    const std::size_t first = code.find_first_not_of(" \t\r", start);
+    if (first < end && (code.compare(first, 2, "--") != 0 || code.compare(first, 3, "--[") == 0)) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 std::string PeripheralText(int32_t id) {
@@ -148,7 +166,8 @@ class StuckScriptGuard {
 bool RunScript(MachineHost& host, const std::string& text, const char* what, bool mayWait) {
   LuaInterface* lua = host.Scripting().GetLuaInterface();
   bool ok = false;
-  if (lua != nullptr && mayWait && !lua->IsScriptRunning()) {
+  const bool waits = lua != nullptr && mayWait && !lua->IsScriptRunning();
+  if (waits) {
     std::string copy = text;
     std::replace(copy.begin(), copy.end(), '`', '"');
     ok = lua->RunScriptData(copy, what);
@@ -158,6 +177,18 @@ bool RunScript(MachineHost& host, const std::string& text, const char* what, boo
   if (!ok) {
     std::cout << ConsoleErrorColour << "Error! " << ConsoleNormalColour << "Unable to execute "
               << what << ": " << text << std::endl;
+    // Lua's own words for a wait where none can be made.
+    const LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
+    if (!waits && state != nullptr &&
+        state->GetErrorText().find("attempt to yield from outside a coroutine") != std::string::npos) {
+      if (mayWait) {
+        std::cout << "The " << what << " cannot wait (velv.sleep) while the loaded script is running"
+                  << std::endl;
+      } else {
+        std::cout << "The " << what << " cannot wait (velv.sleep): it runs before anything is "
+                  << "loaded; a --postscript may wait" << std::endl;
+      }
+    }
   }
   ShowMessagesForUser(host);
   return ok;
@@ -448,6 +479,13 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
       console::Utf8Out() << "Running snippet #" << n << ": "
                          << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
     }
+    // An empty slot would run nothing, and the run would look as if it had.
+    if (SnippetHoldsNoCode(config.snippets.Slot(static_cast<int>(n)).code)) {
+      Log(2, "Snippet #" + std::to_string(n) + " holds no script (only comments, if anything): "
+                 "there is nothing to run");
+      result.failed = true;
+      break;
+    }
     const Status status = host.Scripting().RunSnippet(static_cast<uint32_t>(n - 1), true);
     ShowMessagesForUser(host);
     if (status != Status::ok) {
@@ -550,6 +588,17 @@ SessionResult RunMachineSession() {
     Log(1, "--recgif specified but no recordings or tapes played back, so adding a single frame.");
     Log(1, "Use --savegif to save a single frame (non-animated) GIF image.");
     host.Recording().AddGifFrame();
+  }
+
+  // Sound and video have no picture to stand for a run that did not happen:
+  // an empty recording is said to be one.
+  if (host.GetFrameCount() == 0) {
+    for (const auto& [recording, option] : {std::pair{host.Recording().IsRecordingAudio(), "--recaudio"},
+                                            std::pair{host.Recording().IsRecordingAV(), "--recav"}}) {
+      if (!recording) continue;
+      Log(1, std::string(option) + " specified but the machine did not run, so the recording holds "
+                 "nothing: give --timeout, or a tape or recording to play");
+    }
   }
 
   if (!options.gifScreenshotPath.empty()) {

@@ -188,6 +188,21 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   };
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("Unable to start the video system: ");
   m_videoStarted = true;
+  // Without a display the video system falls back to drawing into memory,
+  // where the saver would play unseen for ever: only a driver asked for by
+  // name draws there.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || *asked == '\0')) {
+    const char* display = std::getenv("DISPLAY");
+    m_lastError = "There is no display to show the picture on: " +
+                  (display == nullptr || *display == '\0'
+                       ? std::string("DISPLAY is not set")
+                       : "the X display \"" + std::string(display) + "\" could not be opened");
+    VelvyLog::Get().Log(2, "[SCRN] " + m_lastError);
+    return false;
+  }
   if (request.foreignWindow != 0) {
     m_window = SDL_CreateWindowFrom(
         reinterpret_cast<const void*>(static_cast<uintptr_t>(request.foreignWindow)));

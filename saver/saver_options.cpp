@@ -59,11 +59,18 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
     result.error = why;
     return result;
   };
+  // A window id; 0 is none (X numbers no window 0), so a preview of it would
+  // draw into a window of its own that nobody asked for.
+  bool noWindow = false;
   auto windowId = [&](const std::string& text) {
     uint64_t id = 0;
     if (!ParseUnsigned(text, id)) return false;
+    noWindow = id == 0;
     o.windowId = id;
-    return true;
+    return id != 0;
+  };
+  const auto windowFail = [&](const std::string& what) {
+    return fail(noWindow ? what + " names window 0, which is no X window" : what + " needs a window id");
   };
 
   // One mode, in whichever spelling; every other option once too.
@@ -99,7 +106,7 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
       o.mode = SaverMode::Config;
       modeGiven = true;
     } else if (arg == "--window-id") {
-      if (!next(value) || !windowId(value)) return fail("--window-id needs a window id");
+      if (!next(value) || !windowId(value)) return windowFail("--window-id");
       o.mode = SaverMode::Preview;
       modeGiven = true;
     } else if (arg == "-root") {
@@ -146,7 +153,7 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
         case 'a': o.mode = SaverMode::Password; break;
         case 'p':
           if (joined.empty() && !next(joined)) return fail("-p needs a window id");
-          if (!windowId(joined)) return fail("-p needs a window id");
+          if (!windowId(joined)) return windowFail("-p");
           o.mode = SaverMode::Preview;
           break;
         default: return fail("unknown switch " + arg);
@@ -169,7 +176,10 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
              (!modeGiven || (o.mode == SaverMode::FullScreen && o.windowId == 0))) {
     // XScreenSaver's window: the preview without a switch, the saver proper
     // drawn into it with --fullscreen.
-    if (!windowId(envWindow)) return fail("XSCREENSAVER_WINDOW does not hold a window id");
+    if (!windowId(envWindow)) {
+      return fail(noWindow ? "XSCREENSAVER_WINDOW names window 0, which is no X window"
+                           : "XSCREENSAVER_WINDOW does not hold a window id");
+    }
     if (!modeGiven) o.mode = SaverMode::Preview;
   }
   return result;

@@ -14,6 +14,7 @@
 #include "core/database/config_serialiser.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/file_types.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/foundations/zip.h"
 #include "core/host/machine_host.h"
@@ -444,9 +445,12 @@ bool CVelvane::OnKeyDown(SDL_Scancode code) {
 int CVelvane::RunHeadless() {
   for (uint64_t i = 0; i < m_options.steps && !g_terminate; ++i) Step();
   if (m_options.steps == 0) Render();
+  utils::ClearLastWriteFailure();
   if (!m_display.Dump(m_options.dumpPath)) {
+    // The cause, where the write said one ("it is a folder").
+    const std::string& cause = utils::LastWriteFailure();
     VelvyLog::Get().Log(2, std::string(kScreenTag) + "Unable to write the picture to " +
-                               m_options.dumpPath.string());
+                               m_options.dumpPath.string() + (cause.empty() ? "" : ": " + cause));
     return 1;
   }
   return 0;

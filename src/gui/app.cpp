@@ -102,6 +102,9 @@ bool MyApp::ParseCommandLine() {
       return false;
     case StartupParse::unknown_machine:
       NoteStartupExitStatus(startup_exit::kCommandLine);
+      // Said where the command was typed too, for a run from a terminal or a
+      // script; the box waits for the one at the screen.
+      std::cerr << result.message << std::endl;
       ShowMessageBox(result.message, "Unknown Machine", wxOK | wxICON_ERROR, nullptr);
       return false;
   }

@@ -80,6 +80,8 @@ StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
     // the root of the file system included).
     std::string name = isFile(startFolder / std::filesystem::u8path(arg)) ? std::string() : OptionName(arg);
     if (name.empty()) {
+      // An empty name would stand for the current folder.
+      if (arg.empty()) return fail("The file to load is given as an empty name, which names no file");
       if (file) return fail("Unexpected parameter '" + arg + "'");
       file = arg;
       continue;

@@ -43,6 +43,7 @@ TEST(SaverOptions, XScreenSaverWindowOnlyWithoutASwitch) {
   EXPECT_EQ(Parse({"-s"}, "0x2a").options.windowId, 42u);
   EXPECT_EQ(Parse({"-t"}, "0x2a").options.windowId, 0u);
   EXPECT_FALSE(Parse({}, "window").ok);
+  EXPECT_EQ(Parse({}, "0").error, "XSCREENSAVER_WINDOW names window 0, which is no X window");
 }
 
 TEST(SaverOptions, HeadlessNeedsStepsAndDump) {
@@ -66,6 +67,8 @@ TEST(SaverOptions, HeadlessNeedsStepsAndDump) {
       {"--headless", "1", "--dump", "a.jpg"},
       {"--headless", "1", "--dump", "a"},
       {"/p"},
+      {"/p", "0"},
+      {"--window-id", "0x0"},
       {"/z"},
       {"stray"},
   };
@@ -73,6 +76,9 @@ TEST(SaverOptions, HeadlessNeedsStepsAndDump) {
   EXPECT_EQ(Parse({"--headless", "1", "--dump", "shot.jpg"}).error,
             "--dump writes only .png and .bmp files, not shot.jpg");
   EXPECT_TRUE(Parse({"--headless", "1", "--dump", "SHOT.PNG"}).ok);
+  // X numbers no window 0: a preview of it would draw into a window of its own.
+  EXPECT_EQ(Parse({"/p", "0"}).error, "-p names window 0, which is no X window");
+  EXPECT_EQ(Parse({"--window-id", "0x0"}).error, "--window-id names window 0, which is no X window");
 }
 
 // An option given twice is refused, as the other two programs refuse one, in

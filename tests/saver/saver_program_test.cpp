@@ -42,6 +42,21 @@ TEST_F(SaverProgram, PasswordChangeIsRefused) {
   EXPECT_NE(velvtest::RunCommand(Program() + " --bogus 2>/dev/null"), 0);
 }
 
+// Without a display the saver and its test window end at once, saying so,
+// rather than play unseen into memory for ever.
+TEST_F(SaverProgram, WithoutADisplayItSaysSoAndEnds) {
+  for (const char* mode : {"/s", "/t"}) {
+    SCOPED_TRACE(mode);
+    std::string out;
+    EXPECT_EQ(velvtest::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 120 " + Program() +
+                                       " " + mode + " 2>&1",
+                                   &out),
+              1);
+    EXPECT_NE(out.find("[SCRN] There is no display to show the picture on: DISPLAY is not set\n"), std::string::npos)
+        << out;
+  }
+}
+
 // A wrong command line ends the saver with status 2, as in the other two
 // programs: an option given twice among them.
 TEST_F(SaverProgram, AnOptionGivenTwiceEndsWithStatusTwo) {
@@ -122,6 +137,13 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
   // A dump that cannot be written fails the run; one of a format the dump
   // does not write is a wrong command line, and nothing is written.
   EXPECT_NE(velvtest::RunCommand(common + "/dev/full/x.bmp 2>/dev/null"), 0);
+  // The cause is said: a folder under the name takes no picture.
+  fs::create_directory(dir / "folder.png");
+  std::string folder;
+  EXPECT_EQ(velvtest::RunCommand(common + (dir / "folder.png").string() + " 2>&1", &folder), 1);
+  EXPECT_NE(folder.find("Unable to write the picture to " + (dir / "folder.png").string() + ": it is a folder\n"),
+            std::string::npos)
+      << folder;
   std::string refused;
   EXPECT_EQ(velvtest::RunCommand(common + (dir / "a.jpg").string() + " 2>&1", &refused), 2);
   EXPECT_NE(refused.find("--dump writes only .png and .bmp files"), std::string::npos) << refused;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 #include "core/devtools/asm_intel_hex.h"
@@ -35,6 +36,13 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
   if (rel.empty()) return false;
   const std::string first = rel.begin()->string();
   return first != ".." && !rel.is_absolute();
+}
+
+// The cause of the last failed write in brackets ("the folder \"out\" does
+// not exist"), or nothing when none was said.
+std::string WriteCause() {
+  const std::string& cause = utils::LastWriteFailure();
+  return cause.empty() ? std::string() : " (" + cause + ")";
 }
 
 }  // namespace
@@ -124,8 +132,9 @@ void Z80Assembler::WriteOutputs() {
     if (!page) return;
     const size_t from = static_cast<size_t>(page->extentStart) - page->origin;
     const size_t n = static_cast<size_t>(page->extentEnd - page->extentStart + 1);
+    utils::ClearLastWriteFailure();
     if (write(path, memview(page->data.data() + from, n), static_cast<uint16_t>(page->extentStart)) != Status::ok)
-      Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string(), 0);
+      Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string() + WriteCause(), 0);
     filesWritten.push_back(path);
   };
   if (m_request.binary)
@@ -149,15 +158,16 @@ void Z80Assembler::WriteTextOutput(const std::filesystem::path& given, const cha
   // Made whole in memory, then written aside and renamed: a failure leaves
   // the earlier file as it was.
   utils::ReplacementFile file;
+  utils::ClearLastWriteFailure();
   if (file.Open(path) != Status::ok)
-    Fail(Status::save_file_error, std::string("Unable to create ") + kind + " file: " + path.string(), 0);
+    Fail(Status::save_file_error, std::string("Unable to create ") + kind + " file: " + path.string() + WriteCause(), 0);
   std::ostringstream out;
   body(out);
   const std::string text = out.str();
   std::FILE* stream = file.Stream();
   if (stream == nullptr || std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
       file.Commit() != Status::ok)
-    Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string(), 0);
+    Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string() + WriteCause(), 0);
   filesWritten.push_back(path);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
@@ -199,7 +201,11 @@ Status DataSource::LoadInto(std::vector<uint8_t>& buffer, uint64_t max_size) {
     }
     case DataSourceKind::ArchiveMember: {
       CZip zip(*this);
-      status = Status::error_opening_file;
+      // An archive that is not there, or that holds no such member, is not
+      // found; one that cannot be opened as an archive is the other case.
+      std::error_code ec;
+      status = zip.IsOpen() || !std::filesystem::exists(path_, ec) ? Status::not_found
+                                                                    : Status::error_opening_file;
       for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
         if (zip.GetCurrentFileInfo() != UNZ_OK) break;
         if (SameMemberName(zip.Name(), member_)) {

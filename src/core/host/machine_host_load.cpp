@@ -10,6 +10,7 @@
 #include "core/foundations/data_source.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/scoped_timer.h"
+#include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/foundations/zip.h"
 #include "core/host/host_log.h"
@@ -192,7 +193,14 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     std::string tooLarge;
     const Status walk = ChooseArchiveMember(source->GetPath(), chosen, type, &tooLarge, m_interrupt);
     if (walk == Status::error_opening_file) {
-      LogHost(MessageStyle::error, "Unable to open the .zip file " + display);
+      std::error_code missing;
+      if (!std::filesystem::exists(source->GetPath(), missing)) {
+        AddLoadMessage("Unable to load " + display + " (" + StatusToString(Status::not_found) + ")",
+                       MessageStyle::error);
+        return Status::not_found;
+      }
+      LogHost(MessageStyle::error,
+              "Unable to open the .zip file " + display + ": it is no ZIP archive, or a damaged one");
       return Status::error_opening_file;
     }
     if (walk == Status::cancelled) {

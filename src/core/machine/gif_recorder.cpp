@@ -255,7 +255,8 @@ void GifRecorder::AddFrame(Machine& machine) {
     m_lastFrameAdded = true;
     return;
   }
-  LogGif(1, "cgif error " + std::to_string(result) + " when adding a frame. Halting GIF recording.");
+  LogGif(1, "cgif error " + std::to_string(result) + " when adding a frame" + WriteCause() +
+                ". Halting GIF recording.");
   m_failed = true;
   Finish();
 }
@@ -269,7 +270,8 @@ void GifRecorder::AddRepeat() {
     m_lastFrameAdded = true;
     return;
   }
-  LogGif(1, "cgif error " + std::to_string(CGIF_EWRITE) + " when adding a frame. Halting GIF recording.");
+  LogGif(1, "cgif error " + std::to_string(CGIF_EWRITE) + " when adding a frame" + WriteCause() +
+                ". Halting GIF recording.");
   m_failed = true;
   Finish();
 }
@@ -293,7 +295,7 @@ void GifRecorder::Finish() {
     m_lastCloseOk = result == CGIF_OK;
     if (!m_lastCloseOk) m_failed = true;
     if (result != CGIF_OK) {
-      LogGif(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
+      LogGif(1, "cgif error " + std::to_string(result) + " when attempting to close the gif" + WriteCause());
     }
     if (!m_failed && m_output.Commit() != Status::ok) {
       m_failed = true;
@@ -307,6 +309,13 @@ void GifRecorder::Finish() {
     }
   }
   FreeConfigurations();
+}
+
+std::string GifRecorder::WriteCause() const {
+  // The system's cause, when a write said one ("No space left on device").
+  const int error = m_stream.Error();
+  if (error == 0) return {};
+  return ": writing \"" + m_pathUTF8 + "\" failed: " + std::strerror(error);
 }
 
 void GifRecorder::FreeConfigurations() {

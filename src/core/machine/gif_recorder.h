@@ -81,6 +81,8 @@ class GifRecorder {
 
  private:
   void FreeConfigurations();
+  // ": writing \"FILE\" failed: CAUSE" after a write that failed, else empty.
+  std::string WriteCause() const;
   // Whether a frame that repeats the one before can be written without the
   // encoder: an animation whose frames show only what changed.
   bool WritesRepeats() const { return m_framesPerSecond > 0 && m_optimiseSubWindow; }

@@ -1,6 +1,7 @@
 #include "core/machine/gif_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -20,6 +21,7 @@ GifStream::~GifStream() { Close(); }
 bool GifStream::Open(const std::string& path) {
   Close();
   m_failed = false;
+  m_error = 0;
   m_state = State::header;
   m_left = 0;
   m_fieldBytes = 0;
@@ -34,7 +36,11 @@ bool GifStream::Open(const std::string& path) {
 
 bool GifStream::Close() {
   if (m_file == nullptr) return !m_failed;
-  if (std::fclose(m_file) != 0) m_failed = true;
+  errno = 0;
+  if (std::fclose(m_file) != 0) {
+    if (!m_failed) m_error = errno;
+    m_failed = true;
+  }
   m_file = nullptr;
   m_pending.clear();
   return !m_failed;
@@ -42,7 +48,11 @@ bool GifStream::Close() {
 
 bool GifStream::Put(const uint8_t* data, std::size_t size) {
   if (size == 0 || m_failed) return !m_failed;
-  if (std::fwrite(data, 1, size, m_file) != size) m_failed = true;
+  errno = 0;
+  if (std::fwrite(data, 1, size, m_file) != size) {
+    m_error = errno;
+    m_failed = true;
+  }
   return !m_failed;
 }
 

@@ -40,6 +40,9 @@ class GifStream {
 
   bool IsOpen() const { return m_file != nullptr; }
   bool Failed() const { return m_failed; }
+  // The system's error number of the first write or close that failed (0:
+  // none, or none said).
+  int Error() const { return m_error; }
 
  private:
   enum class State : uint8_t { header, colourTable, block, label, descriptor, localTable, codeSize, length, data, done };
@@ -58,6 +61,7 @@ class GifStream {
 
   std::FILE* m_file = nullptr;
   bool m_failed = false;
+  int m_error = 0;
   // Following the encoder's blocks.
   State m_state = State::header;
   std::size_t m_left = 0;    // bytes still to come of a table or sub-block

@@ -1,5 +1,10 @@
 #include "core/machine/rom_cache.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -161,6 +166,25 @@ void ROMCache::LoadFreeROM(ROMImage& slot, ROMType type, const std::string& prob
   }
 }
 
+namespace {
+
+// Why a file that is there cannot be opened for reading ("permission
+// denied"), in brackets; empty when it can be.
+std::string OpenFailure(const std::filesystem::path& path) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) {
+    std::fclose(file);
+    return {};
+  }
+  std::string cause = errno != 0 ? std::strerror(errno) : "";
+  if (cause.empty()) return {};
+  cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+  return " (" + cause + ")";
+}
+
+}  // namespace
+
 void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path,
                            bool custom, bool quiet) {
   const ROMTableRow& row = kROMTable[static_cast<std::size_t>(type)];
@@ -180,7 +204,7 @@ void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::
     slot.problem = "is " + std::to_string(slot.bytes.size()) + " bytes long, where a " +
                    row.displayName + " ROM is " + std::to_string(size) + " bytes";
   } else if (status == Status::not_found) {
-    slot.problem = std::filesystem::exists(path, ec) ? "could not be opened" : "is missing";
+    slot.problem = std::filesystem::exists(path, ec) ? "could not be opened" + OpenFailure(path) : "is missing";
   } else if (status == Status::not_a_file) {
     slot.problem = "is not a regular file";
   } else {

@@ -179,6 +179,16 @@ TEST(VelvconMediaRecording, RecordersThatCannotStartOrFinishFailTheRun) {
   // /dev/full takes the file but refuses its bytes.
   run = RunVelvcon({"--machine", "48k", "--recaudio=/dev/full"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
+
+  // A run that never ran the machine records nothing, and says so.
+  run = RunVelvcon({"--machine", "48k", "--recaudio=empty.wav", "--recav=empty.mp4"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* option : {"--recaudio", "--recav"}) {
+    EXPECT_TRUE(Contains(run.output, std::string("[CLI ] ") + option +
+                                         " specified but the machine did not run, so the recording holds "
+                                         "nothing: give --timeout, or a tape or recording to play\n"))
+        << run.output;
+  }
 }
 
 TEST(ParseAvConfig, PairsAreAppliedOrRejectedOneByOne) {

@@ -274,6 +274,11 @@ TEST(ConsoleOptions, OptionsWithNothingToActOnAreErrors) {
       {{"--listdblog", "--noloadconfig"},
        "Error: --listdblog lists the log kept in the settings database, which --noloadconfig "
        "leaves unread\n"},
+      // An empty snippet list runs nothing.
+      {{"--snippet"},
+       "Error: --snippet runs the stored snippets whose numbers follow it (1 to 10), but no number "
+       "is given\n"},
+      {{"--state", "--snippet"}, "but no number is given"},
       {{"--playrzxfolder", "set", "--timeout", "60"},
        "Error: --timeout ends a playback, a script or a run of the machine, but --playrzxfolder "
        "plays each recording to its end: the time limit has nothing to end\n"},
@@ -354,9 +359,6 @@ TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
   }
   // A time limit is something to do: the machine runs that long.
   EXPECT_EQ(Parse({"--timeout", "3", "--savegif=x.gif"}).outcome, ParseOutcome::Run);
-  // An empty snippet list is something to do.
-  ASSERT_EQ(Parse({"--snippet"}).outcome, ParseOutcome::Run);
-  EXPECT_TRUE(Opt().snippets.empty());
   ASSERT_EQ(Parse({"--snippet", "1", "2", "10"}).outcome, ParseOutcome::Run);
   EXPECT_EQ(Opt().snippets, (std::vector<uint64_t>{1, 2, 10}));
 }

@@ -261,7 +261,7 @@ TEST_F(VelvconPlayback, QuietRunsPrintOnlyWarningsAndErrors) {
 TEST_F(VelvconPlayback, WithoutARecordingOnlyTheErrorLine) {
   auto run = RunVelvcon({"--playrecording", "--machine", "48k"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_TRUE(Contains(run.output, "[RZXP] --playrec: No recording has been loaded")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[RZXP] --playrecording: No recording has been loaded\n")) << run.output;
   EXPECT_FALSE(Contains(run.output, "frames played")) << run.output;
 }
 

@@ -61,6 +61,10 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--verbose", "false"}, "Error: nothing to do"},
       {{"--snippet", "0"}, "for option '--snippet' is invalid: snippets are numbered 1 to 10"},
       {{"--state", "--snippet", "11"}, "snippets are numbered 1 to 10"},
+      // Without a number there is no snippet to run.
+      {{"--snippet"},
+       "Error: --snippet runs the stored snippets whose numbers follow it (1 to 10), but no number is given"},
+      {{"--machine", "48k", "--snippet", "--timeout", "1"}, "but no number is given"},
       {{"a.tap", "b.tap"}, "Only one file can be loaded, but the command line names 2: 'a.tap' and 'b.tap'"},
       {{"--hex", "maybe", "--state"}, "the argument ('maybe') for option '--hex' is invalid: use true or false"},
       {{"--listsysvars", "maybe"}, "the argument ('maybe') for option '--listsysvars' is invalid"},

@@ -3,6 +3,7 @@
 // refused with the missing files and the folder named, and the run fails.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,35 @@ TEST_F(VelvconROMFolder, AROMFileOfTheWrongSizeIsSaidToBeSo) {
                                    "\"128-1.rom\" is missing from " + folder + ", and the ROM file "
                                    "\"128-0.rom\" in " + folder + " is 8000 bytes long, where a "
                                    "128K #0 ROM is 16384 bytes\n"))
+      << run.output;
+}
+
+// A ROM file the user may not read is said to be so, not only that it
+// could not be opened. Run as another user: root reads any file.
+TEST_F(VelvconROMFolder, AROMFileTheUserMayNotReadIsSaidToBeSo) {
+  if (geteuid() == 0 && !velvtest::HaveTool("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  // Folders another user can reach: the test's own temporary folder is not.
+  std::string name = "/tmp/velvrom.XXXXXX";
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
+  const fs::path shared = name;
+  for (const char* sub : {"", "home", "config", "base", "base/Roms"}) {
+    fs::create_directories(shared / sub);
+    fs::permissions(shared / sub, fs::perms::all);
+  }
+  fs::copy_file(m_openSE, shared / "base" / "Roms" / "opense.rom");
+  velvtest::WriteFileBytes(shared / "base" / "Roms" / "zx81.rom", std::vector<unsigned char>(8192, 0));
+  fs::permissions(shared / "base" / "Roms" / "zx81.rom", fs::perms::none);
+  velvcontest::RunHow user;
+  user.before = "export HOME=" + velvcontest::Quote((shared / "home").string()) +
+                " VELVANE_BASE=" + velvcontest::Quote((shared / "base").string());
+  if (geteuid() == 0) user.under = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  const auto run = velvcontest::RunVelvconHow(user, {"--machine", "zx81", "--state"}, shared, shared / "config");
+  std::error_code ec;
+  fs::remove_all(shared, ec);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER] Unable to create the ZX81: the ROM file \"zx81.rom\" in \"" +
+                                       (shared / "base" / "Roms").string() +
+                                       "\" could not be opened (permission denied)\n"))
       << run.output;
 }
 

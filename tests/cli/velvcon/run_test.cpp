@@ -53,6 +53,57 @@ TEST(VelvconRun, MissingAndCorruptFilesFail) {
   EXPECT_TRUE(Contains(corrupt.output, "broken.tzx")) << corrupt.output;
 }
 
+// A run that cannot do what it was asked fails, in a line that says why.
+TEST(VelvconRun, FailuresNameTheirCause) {
+  auto dir = velvtest::MakeTempDir("causes");
+  ASSERT_TRUE(MakeZip(dir / "tapes.zip", "sierpinsky.tap", velvtest::ReadFileBytes(Tape("sierpinsky.tap"))));
+  velvtest::WriteFileText(dir / "fake.zip", "PK but no archive");
+  fs::copy_file(Tape("sierpinsky.tap"), dir / "game.tap");
+  // A settings folder under a regular file: the database cannot be opened.
+  velvtest::WriteFileText(dir / "config", "x");
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+    fs::path config = {};  // the settings folder; empty: one of the run's own
+  } cases[] = {
+      // An archive member, or the archive, that is not there is not found.
+      {{"--machine", "48k", "tapes.zip:nosuch.tap"}, "Unable to load tapes.zip:nosuch.tap (Not found)\n"},
+      {{"--machine", "48k", "none.zip:game.tap"}, "Unable to load none.zip:game.tap (Not found)\n"},
+      {{"--machine", "48k", "none.zip"}, "Unable to load none.zip (Not found)\n"},
+      {{"--machine", "48k", "fake.zip"}, "fake.zip: it is no ZIP archive, or a damaged one\n"},
+      // A stored snippet slot that holds no script runs nothing.
+      {{"--machine", "48k", "--snippet", "9", "--timeout", "0.1"},
+       "[CLI ] Snippet #9 holds no script (only comments, if anything): there is nothing to run\n"},
+      // The Ace runs Forth: no run would give it BASIC to list.
+      {{"--machine", "ace", "--listbasic"}, "Unable to list BASIC: Unsupported (the Jupiter ACE has no BASIC)\n"},
+      {{"--machine", "ace", "--timeout", "1", "--listbasicvars"},
+       "Unable to list BASIC variables: Unsupported (the Jupiter ACE has no BASIC)\n"},
+      // A disk the +3 boots from has set up no BASIC by the listing.
+      {{"--machine", "plus3", "--listbasic", "--timeout", "1", velvtest::SharedPath("testdata/disks/testdsk.dsk").string()},
+       "Unable to list BASIC: Bad parameter (the machine has not run since " +
+           velvtest::SharedPath("testdata/disks/testdsk.dsk").string() +
+           " was loaded, so its ROM has not set up BASIC yet: the listing comes before the run)\n"},
+      // A file that loaded but is no recording.
+      {{"--machine", "48k", "--playrecording", "game.tap"},
+       "[RZXP] --playrecording: No recording has been loaded (" + (dir / "game.tap").string() +
+           " is no .rzx recording)\n"},
+      // A device that takes no bytes: the system's cause.
+      {{"--machine", "48k", "--timeout", "0.1", "--savegif=/dev/full"}, "failed: No space left on device\n"},
+      {{"--machine", "48k", "--timeout", "0.1", "--recgif=/dev/full"}, "failed: No space left on device\n"},
+      // Lua's words for a wait that cannot be made, and what can wait.
+      {{"--machine", "48k", "--prescript", "velv.sleep(1)"},
+       "The pre-script cannot wait (velv.sleep): it runs before anything is loaded; a --postscript may wait\n"},
+      {{"--listdblog"}, "Unable to list the database log: the settings database could not be opened\n",
+       dir / "config"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    auto run = RunVelvcon(c.args, dir, c.config);
+    EXPECT_EQ(run.status, 1) << line << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, c.said)) << line << "\n" << run.output;
+  }
+}
+
 // What is not a regular file under a media name (a pipe, a device, a
 // folder) is refused before it is opened: nothing waits for a pipe's writer
 // or reads a device without end.

@@ -521,6 +521,8 @@ TEST(AsmAssembler, BinaryAndHexFiles) {
   request.binaryPath = "/dev/full";
   request.intelHex = 0;
   EXPECT_EQ(run.File(dir / "game.asm", request), Status::save_file_error);
+  // ...that names its cause.
+  EXPECT_TRUE(run.Said("Unable to write binary file: /dev/full (the disk is full)")) << run.a.errorText;
   request.binaryPath.clear();
   request.binary = 0;
   request.intelHex = 1;
@@ -670,6 +672,7 @@ TEST(AsmAssembler, SymbolFileAndUnreferencedNames) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), ":6000 low"), lines.end());
   request.symbolPath = dir / "s.sym" / "x";
   EXPECT_EQ(run.File(dir / "s.asm", request), Status::save_file_error);
+  EXPECT_TRUE(run.Said("Unable to create symbol file: " + (dir / "s.sym" / "x").string() + " (")) << run.a.errorText;
 }
 
 TEST(AsmAssembler, ControlDirectives) {

@@ -233,9 +233,10 @@ TEST_F(ZipSources, MembersLoadWithinTheirLimits) {
       {"dir/game.tap", Status::ok, Pattern(1000, 2)},
       {"dir\\game.tap", Status::ok, Pattern(1000, 2)},  // either slash separates
       {"dir//game.tap", Status::ok, Pattern(1000, 2)},
-      {"DIR/game.tap", Status::error_opening_file, {}},  // letter case counts
-      {"readme.txt", Status::error_opening_file, {}},
-      {"missing.tap", Status::error_opening_file, {}},
+      // A member that is not there is not found; letter case counts.
+      {"DIR/game.tap", Status::not_found, {}},
+      {"readme.txt", Status::not_found, {}},
+      {"missing.tap", Status::not_found, {}},
       {"exact.bin", Status::ok, Pattern(kLimit, 3)},
       {"over.dsk", Status::too_big, {}},
       // Claims 16 bytes but inflates to 1 MiB: never more than the claim is
@@ -250,7 +251,7 @@ TEST_F(ZipSources, MembersLoadWithinTheirLimits) {
   }
 
   DataSource no_archive((dir_ / "absent.zip:game.tap").string());
-  EXPECT_EQ(no_archive.Load(kLimit), Status::error_opening_file);
+  EXPECT_EQ(no_archive.Load(kLimit), Status::not_found);
   velvtest::WriteFileText(dir_ / "text.zip", "not an archive");
   DataSource not_zip((dir_ / "text.zip:game.tap").string());
   EXPECT_EQ(not_zip.Load(kLimit), Status::error_opening_file);

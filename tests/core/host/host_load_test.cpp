@@ -148,7 +148,15 @@ TEST_F(LoadTest, RefusedAndFailedFilesReportWhy) {
       {dir / "notes.txt", Status::unsupported, "[HOST] Not a supported file: "},
       {dir / "missing.tap", Status::not_found, "[HOST] Unable to load "},
       {dir / "short.tap", Status::malformed, "[HOST] Unable to load "},
-      {dir / "broken.zip", Status::error_opening_file, "[HOST] Unable to open the .zip file "},
+      {dir / "broken.zip", Status::error_opening_file,
+       "[HOST] Unable to open the .zip file " + (dir / "broken.zip").string() +
+           ": it is no ZIP archive, or a damaged one"},
+      // An archive, or a member of one, that is not there is not found.
+      {dir / "missing.zip", Status::not_found, "[HOST] Unable to load " + (dir / "missing.zip").string() + " (Not found)"},
+      {fs::path((dir / "text.zip").string() + ":game.tap"), Status::not_found,
+       "[HOST] Unable to load " + (dir / "text.zip").string() + ":game.tap (Not found)"},
+      {fs::path((dir / "missing.zip").string() + ":game.tap"), Status::not_found,
+       "[HOST] Unable to load " + (dir / "missing.zip").string() + ":game.tap (Not found)"},
       {dir / "text.zip", Status::unsupported, "[HOST] No supported file found within .zip file: "},
       {fs::path((dir / "outer.zip").string() + ":inner.zip"), Status::unsupported,
        "[HOST] Unable to load "},

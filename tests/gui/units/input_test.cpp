@@ -100,6 +100,7 @@ TEST(StartupOptionsTest, CommandLines) {
       {{"a.tap", "b.tap"}, StartupParse::usage_error, Model::none, "", "", false},
       {{"--bogus"}, StartupParse::usage_error, Model::none, "", "", false},
       {{"--machine"}, StartupParse::usage_error, Model::none, "", "", false},
+      {{""}, StartupParse::usage_error, Model::none, "", "", false},
   };
   for (const Case& c : cases) {
     StartupOptions options;

@@ -427,6 +427,9 @@ TEST(CommandLineTest, WrongCommandLinesAreRefusedWithStatusTwo) {
       {"/playthenexit -playthenexit run.rzx", "option '-playthenexit' cannot be specified more than once"},
       {"/playthenexit", "/playthenexit plays a recording and ends: name the .rzx file to play"},
       {"/playthenexit game.tap", "/playthenexit plays a recording and ends, but game.tap is no .rzx recording"},
+      // An empty name would stand for the current folder.
+      {"''", "The file to load is given as an empty name, which names no file"},
+      {"--machine=48k ''", "The file to load is given as an empty name, which names no file"},
   };
   for (const auto& [args, said] : cases) {
     SCOPED_TRACE(args);
@@ -481,6 +484,10 @@ TEST(CommandLineTest, ExitStatusesAreThoseTheHelpNames) {
   program.Start({"--machine=spectrum"});
   ASSERT_TRUE(program.TypeInto("Unknown Machine", "Return")) << program.Log();
   EXPECT_EQ(program.WaitForEnd(60), 2) << program.Log();
+  // Said where the command was typed too, not only in the box.
+  EXPECT_NE(program.Log().find("Unrecognised --machine 'spectrum'. Supported machine names are:\n"),
+            std::string::npos)
+      << program.Log();
 
   const fs::path recording = program.Root() / "short.rzx";
   {
