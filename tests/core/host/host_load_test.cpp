@@ -85,7 +85,9 @@ TEST_F(LoadTest, TapesGoIntoTheDeckAndTheRecentList) {
     EXPECT_EQ(host->GetLastLoadPath(), path);
     EXPECT_EQ(host->GetLastLoadClass(), FileClass::tape);
     ASSERT_FALSE(Recent(FileClass::tape).empty());
-    EXPECT_EQ(Recent(FileClass::tape).front(), path);
+    // The recent list names the folder as the system does (the shared data
+    // may be reached through a link).
+    EXPECT_EQ(Recent(FileClass::tape).front(), fs::canonical(path.parent_path()) / path.filename());
     ASSERT_FALSE(host->GetLoadMessages().empty());
     EXPECT_EQ(host->GetLoadMessages().front(), "Loading " + path.string());
     ASSERT_FALSE(observer.events.empty());

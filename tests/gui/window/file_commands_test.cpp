@@ -178,7 +178,9 @@ TEST_F(FileCommandsTest, LoadsTapesSnapshotsAndZipMembersAndSavesSnapshots) {
     HostGuard guard(*w->Runner());
     EXPECT_TRUE(guard.Host().GetTapeDeck()->HasTape());
   }
-  EXPECT_EQ(Config::Get().recent_tapes.Items().front(), tap);
+  // The folder as the system names it (the shared data may be reached
+  // through a link).
+  EXPECT_EQ(Config::Get().recent_tapes.Items().front(), fs::canonical(tap.parent_path()) / tap.filename());
   EXPECT_EQ(w->StatusFields().Bar()->GetStatusText(0), "Loaded sierpinsky.tap");
   // The started machine back for the tests that follow.
   EXPECT_TRUE(w->Files().LoadFile(saved.string(), false, true));
