@@ -54,8 +54,12 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # Every stage runs whatever the ones before it gave; the script fails at the
 # end when any did.
+# The window suites, started first as the costliest, spend much of their time
+# waiting on emulated time and the X server: one test more than processors
+# keeps the processors busy meanwhile.
+TEST_SLOTS=$((JOBS + 1))
 echo "== quick tests (build/asan)"
-(cd "$ROOT/build/asan" && ctest --output-on-failure -j "$JOBS" -LE long) || failed+=("quick")
+(cd "$ROOT/build/asan" && ctest --output-on-failure -j "$TEST_SLOTS" -LE long) || failed+=("quick")
 
 echo "== long tests (build/release)"
 (cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error) ||
@@ -68,7 +72,7 @@ fi
 
 echo "== thread tests (build/tsan)"
 tsan_regex="^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
-(cd "$ROOT/build/tsan" && ctest --output-on-failure -j "$JOBS" -R "$tsan_regex" --no-tests=error) ||
+(cd "$ROOT/build/tsan" && ctest --output-on-failure -j "$TEST_SLOTS" -R "$tsan_regex" --no-tests=error) ||
   failed+=("thread")
 
 # VELV_FUZZ_SECONDS (a cache option of the tree) bounds each driver's run.
