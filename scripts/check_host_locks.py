@@ -22,7 +22,9 @@ import shutil
 import sys
 import tempfile
 
-LIMIT = 10
+# The places left (a file load with the reading of its outcome, a change of
+# model, the menu's states); new work goes to the emulation thread as a job.
+LIMIT = 3
 
 # The lock's own files: the lock, the token and the runner's guard.
 OWN_FILES = {"host_lock.h", "host_lock.cpp", "host_access.h", "machine_run_thread.h", "machine_run_thread.cpp"}
