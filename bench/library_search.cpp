@@ -19,6 +19,7 @@
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "gui_bench_support.h"
+#include "host_access.h"
 #include "media/search_win.h"
 
 namespace {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
 
   MachineHost host;
   host.CreateMachine(Model::spectrum_48k);
-  auto* win = new SearchWin(nullptr, &host, [] {});
+  auto* win = new SearchWin(nullptr, HostHandle(host), [] {});
   win->Show();
   wxEventLoop& loop = gui.Loop();
   bench::RunEvents(loop);

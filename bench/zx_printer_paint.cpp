@@ -14,6 +14,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "gui_bench_support.h"
+#include "host_access.h"
 #include "media/zx_printer_win.h"
 
 namespace {
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < roll.size(); ++i) roll[i] = static_cast<uint8_t>(i * 37);
   if (!printer->SetRoll(roll)) return 1;
 
-  auto* win = new ZXPrinterWin(nullptr, &host, [] {});
+  auto* win = new ZXPrinterWin(nullptr, HostHandle(host), [] {});
   win->Show();
   wxEventLoop& loop = gui.Loop();
   for (int i = 0; i < 20; ++i) bench::RunEvents(loop);

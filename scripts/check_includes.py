@@ -115,6 +115,12 @@ def with_ccache(args):
     return args
 
 
+def syntax_only(command):
+    """A compile command (text) turned into a syntax check: no object written.
+    The thread rule's check compiles its scratch units this way too."""
+    return with_ccache(without_output(shlex.split(command))) + ["-fsyntax-only"]
+
+
 CLANG = shutil.which("clang++")
 # What this clang does not compile of the standard library gcc comes with.
 CLANG_LACKS = {"<source_location>"}
