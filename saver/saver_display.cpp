@@ -134,6 +134,7 @@ void SaverDisplay::Close() {
   m_software = false;
   m_direct = false;
   m_pendingSource = RowBand{};
+  m_pendingColumns = ColumnSpan{};
   m_directSurface = nullptr;
   if (m_renderer) SDL_DestroyRenderer(m_renderer);
   m_renderer = nullptr;
@@ -300,15 +301,20 @@ void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
   if (!m_screen || !screen.IsValid()) return;
   // The rows that changed; a texture not yet filled takes them all.
   const RowBand rows = m_screenFilled ? screen.ChangedRows() : RowBand{0, ScreenTexture::kHeight};
+  const ColumnSpan columns = m_screenFilled ? screen.ChangedColumns() : ColumnSpan{0, ScreenTexture::kWidth};
   m_screenFilled = true;
   if (rows.count == 0) return;
   if (m_software) {
     m_source = &screen;
     if (m_direct) {
-      // Enlarged at the next drawing, with the rows uploaded before it.
+      // Enlarged at the next drawing, with the texels uploaded before it.
+      const bool none = m_pendingSource.count == 0;
       const uint32_t end = std::max(m_pendingSource.first + m_pendingSource.count, rows.first + rows.count);
-      const uint32_t first = m_pendingSource.count == 0 ? rows.first : std::min(m_pendingSource.first, rows.first);
+      const uint32_t first = none ? rows.first : std::min(m_pendingSource.first, rows.first);
       m_pendingSource = RowBand{first, end - first};
+      const uint32_t right = std::max(m_pendingColumns.first + m_pendingColumns.count, columns.first + columns.count);
+      const uint32_t left = none ? columns.first : std::min(m_pendingColumns.first, columns.first);
+      m_pendingColumns = ColumnSpan{left, right - left};
       return;
     }
     ScaleRows(screen, rows);
@@ -321,23 +327,24 @@ void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
 
 namespace {
 
-// One row of texels enlarged: `columns` holds the source texel of each
-// target texel.
+// Target texels of one row enlarged: `columns` holds the source texel of
+// each of the `count` target texels.
 template <class T>
-void EnlargeRow(const uint8_t* in, uint8_t* out, const std::vector<int>& columns) {
+void EnlargeRow(const uint8_t* in, uint8_t* out, const int* columns, std::size_t count) {
   const T* from = reinterpret_cast<const T*>(in);
   T* to = reinterpret_cast<T*>(out);
-  for (const int column : columns) *to++ = from[column];
+  for (std::size_t x = 0; x < count; ++x) *to++ = from[columns[x]];
 }
 
-// One row of 32-bit texels enlarged by runs: source texel c fills the next
-// `runs[c]` target texels (0 to 4). Each texel is stored four times over
-// and the next run starts where this one ends, so `out` needs three texels
-// to spare after the row.
-void EnlargeRowByRuns(const uint8_t* in, uint8_t* out, const std::vector<uint8_t>& runs) {
+// Source texels of one row of 32-bit texels enlarged by runs: the source
+// texel `in` holds at c fills the next `runs[c]` target texels (0 to 4).
+// Each texel is stored four times over and the next run starts where this
+// one ends, so `out` needs three texels to spare after the row.
+void EnlargeRowByRuns(const uint8_t* in, uint8_t* out, const uint8_t* runs, std::size_t count) {
   const uint32_t* from = reinterpret_cast<const uint32_t*>(in);
   uint32_t* to = reinterpret_cast<uint32_t*>(out);
-  for (const uint8_t run : runs) {
+  for (std::size_t c = 0; c < count; ++c) {
+    const uint8_t run = runs[c];
     const uint32_t texel = *from++;
 #if defined(__SSE2__)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(texel)));
@@ -388,59 +395,68 @@ void SaverDisplay::MapColumns(int width) {
   m_runs.assign(short_ ? runs.begin() : runs.end(), runs.end());
 }
 
-RowBand SaverDisplay::EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, RowBand rows) {
-  if (m_source == nullptr || surface == nullptr || rows.count == 0 || rect.w <= 0 || rect.h <= 0 ||
-      rect.x < 0 || rect.y < 0 || rect.x + rect.w > surface->w || rect.y + rect.h > surface->h ||
+SDL_Rect SaverDisplay::EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, RowBand rows, ColumnSpan columns) {
+  if (m_source == nullptr || surface == nullptr || rows.count == 0 || columns.count == 0 || rect.w <= 0 ||
+      rect.h <= 0 || rect.x < 0 || rect.y < 0 || rect.x + rect.w > surface->w || rect.y + rect.h > surface->h ||
       surface->format->BytesPerPixel != m_source->GetFormat().bitDepth / 8) {
-    return RowBand{};
+    return SDL_Rect{0, 0, 0, 0};
   }
   MapColumns(rect.w);
+  // The target rows and columns whose source texels are in the band:
+  // nearest pixels, the same for any band.
   const int first = static_cast<int>(rows.first);
   const int end = first + static_cast<int>(rows.count);
-  // The target rows whose source row is in the band: nearest pixels, the
-  // same for any band.
   const int y0 = (first * rect.h + kPictureHeight - 1) / kPictureHeight;
   const int y1 = std::min(rect.h, (end * rect.h + kPictureHeight - 1) / kPictureHeight);
-  if (y1 <= y0) return RowBand{};
+  const int left = static_cast<int>(columns.first);
+  const int right = left + static_cast<int>(columns.count);
+  const int x0 = (left * rect.w + kPictureWidth - 1) / kPictureWidth;
+  const int x1 = std::min(rect.w, (right * rect.w + kPictureWidth - 1) / kPictureWidth);
+  if (y1 <= y0 || x1 <= x0 || right > kPictureWidth) return SDL_Rect{0, 0, 0, 0};
   // What the renderer was asked to draw lands before the picture's pixels.
   SDL_RenderFlush(m_renderer);
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return RowBand{};
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
   const std::size_t bytes = surface->format->BytesPerPixel;
-  const std::size_t rowBytes = static_cast<std::size_t>(rect.w) * bytes;
+  const std::size_t bandBytes = static_cast<std::size_t>(x1 - x0) * bytes;
   uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(rect.y) * surface->pitch +
-                    static_cast<std::ptrdiff_t>(rect.x) * static_cast<std::ptrdiff_t>(bytes);
+                    static_cast<std::ptrdiff_t>(rect.x + x0) * static_cast<std::ptrdiff_t>(bytes);
+  const std::size_t from = static_cast<std::size_t>(left) * bytes;
   // Each source row is enlarged once, here, and copied to the target rows
   // it covers.
-  m_row.resize(rowBytes + 4 * sizeof(uint32_t));
+  m_row.resize(static_cast<std::size_t>(rect.w) * bytes + 4 * sizeof(uint32_t));
   const bool byRuns = bytes == 4 && !m_runs.empty();
   int previousRow = -1;
   for (int y = y0; y < y1; ++y) {
     const int source = y * kPictureHeight / rect.h;
-    const uint8_t* in = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch();
+    const uint8_t* in = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch() + from;
     if (rect.w == kPictureWidth) {
       // Rows as wide as the picture's go as they are.
-      StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, in, rowBytes);
+      StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, in, bandBytes);
       continue;
     }
     if (source != previousRow) {
       if (byRuns) {
-        EnlargeRowByRuns(in, m_row.data(), m_runs);
+        EnlargeRowByRuns(in, m_row.data(), m_runs.data() + left, static_cast<std::size_t>(right - left));
       } else {
+        const int* targets = m_columns.data() + x0;
+        const std::size_t count = static_cast<std::size_t>(x1 - x0);
+        // The columns' source texels counted from the band's first.
+        const uint8_t* row = in - from;
         switch (bytes) {
-          case 1: EnlargeRow<uint8_t>(in, m_row.data(), m_columns); break;
-          case 2: EnlargeRow<uint16_t>(in, m_row.data(), m_columns); break;
-          default: EnlargeRow<uint32_t>(in, m_row.data(), m_columns); break;
+          case 1: EnlargeRow<uint8_t>(row, m_row.data(), targets, count); break;
+          case 2: EnlargeRow<uint16_t>(row, m_row.data(), targets, count); break;
+          default: EnlargeRow<uint32_t>(row, m_row.data(), targets, count); break;
         }
       }
       previousRow = source;
     }
-    StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, m_row.data(), rowBytes);
+    StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, m_row.data(), bandBytes);
   }
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are in the surface before the display reads it
 #endif
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  return RowBand{static_cast<uint32_t>(y0), static_cast<uint32_t>(y1 - y0)};
+  return SDL_Rect{rect.x + x0, rect.y + y0, x1 - x0, y1 - y0};
 }
 
 void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
@@ -478,9 +494,9 @@ void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
     } else {
       const uint8_t* in = screen.Texels() + static_cast<std::size_t>(source) * screen.Pitch();
       switch (bytes) {
-        case 1: EnlargeRow<uint8_t>(in, out, m_columns); break;
-        case 2: EnlargeRow<uint16_t>(in, out, m_columns); break;
-        default: EnlargeRow<uint32_t>(in, out, m_columns); break;
+        case 1: EnlargeRow<uint8_t>(in, out, m_columns.data(), m_columns.size()); break;
+        case 2: EnlargeRow<uint16_t>(in, out, m_columns.data(), m_columns.size()); break;
+        default: EnlargeRow<uint32_t>(in, out, m_columns.data(), m_columns.size()); break;
       }
       previousRow = source;
     }
@@ -498,27 +514,33 @@ void SaverDisplay::DrawSceneDirect(const std::vector<TextOverlayItem>& texts, ui
   const SDL_Rect rect = PictureRect();
   SDL_Surface* surface = TargetSurface();
   const RowBand rows = m_pendingSource;
+  const ColumnSpan columns = m_pendingColumns;
   m_pendingSource = RowBand{};
-  // Only the rows that changed, where the surface holds the picture whole at
-  // the same place: those rows enlarged again and the texts over them.
+  m_pendingColumns = ColumnSpan{};
+  // Only the texels that changed, where the surface holds the picture whole
+  // at the same place: the band from the first to the last of them enlarged
+  // again and the texts over it.
   const bool rowsAlone = !whole && surface != nullptr && surface == m_directSurface && rect.x == m_directRect.x &&
                          rect.y == m_directRect.y && rect.w == m_directRect.w && rect.h == m_directRect.h;
   if (!rowsAlone) {
     ClearBesidePicture(background);
-    m_directSurface = EnlargeInto(surface, rect, RowBand{0, ScreenTexture::kHeight}).count != 0 ? surface : nullptr;
+    m_directSurface =
+        EnlargeInto(surface, rect, RowBand{0, ScreenTexture::kHeight}, ColumnSpan{0, ScreenTexture::kWidth}).w != 0
+            ? surface
+            : nullptr;
     m_directRect = rect;
     for (const TextOverlayItem& item : texts) DrawText(item);
     Present();
     return;
   }
-  const RowBand drawn = EnlargeInto(surface, rect, rows);
-  if (drawn.count == 0) return;
-  const SDL_Rect band = {rect.x, rect.y + static_cast<int>(drawn.first), rect.w, static_cast<int>(drawn.count)};
+  const SDL_Rect band = EnlargeInto(surface, rect, rows, columns);
+  if (band.w == 0) return;
   SDL_RenderSetClipRect(m_renderer, &band);
   for (const TextOverlayItem& item : texts) DrawText(item);
   SDL_RenderSetClipRect(m_renderer, nullptr);
   // Only the band that changed goes to the display (in full screen the rest
-  // is most of the screen).
+  // is most of the screen; the border beside the screen's pixels seldom
+  // changes).
   const bool sent = m_window != nullptr && SDL_RenderFlush(m_renderer) == 0 &&
                     SDL_UpdateWindowSurfaceRects(m_window, &band, 1) == 0;
   if (!sent) Present();

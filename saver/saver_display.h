@@ -61,8 +61,9 @@ class SaverDisplay {
   // Draws the picture with the texts over it and presents it: all of the
   // target when `whole` (the picture and the background beside it), else,
   // with SDL's own drawing, which keeps what it drew, only the rows the
-  // uploads since the last drawing changed, and only those rows are sent
-  // to the display.
+  // uploads since the last drawing changed (where the picture is enlarged
+  // straight into the target: from the first to the last column they
+  // changed), and only that band is sent to the display.
   void DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole);
   // Fills what the picture leaves of the target (all of it without a
   // picture).
@@ -103,9 +104,10 @@ class SaverDisplay {
   SDL_Surface* TargetSurface() const;
   // The target columns' source texels for a picture `width` wide.
   void MapColumns(int width);
-  // The source rows of the band enlarged straight into the target surface
-  // at the picture's rectangle; the target rows written.
-  RowBand EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, RowBand rows);
+  // The source texels of the band (rows by columns) enlarged straight into
+  // the target surface at the picture's rectangle; the target rectangle
+  // written (0 wide when none).
+  SDL_Rect EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, RowBand rows, ColumnSpan columns);
   void DrawSceneDirect(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole);
   SDL_Texture* TextTexture(const TextOverlayItem& item, int& w, int& h);
 
@@ -126,7 +128,8 @@ class SaverDisplay {
   // enlarged straight into it (no texture between, no copy of it each
   // drawing), the rows uploaded since the last drawing at the next.
   bool m_direct = false;
-  RowBand m_pendingSource;                 // source rows uploaded, not drawn yet
+  RowBand m_pendingSource;                 // source rows uploaded, not drawn yet,
+  ColumnSpan m_pendingColumns;             // and the columns they changed
   std::vector<uint8_t> m_row;              // one source row enlarged
   SDL_Surface* m_directSurface = nullptr;  // the surface holding the whole picture
   SDL_Rect m_directRect = {0, 0, 0, 0};    // at this rectangle

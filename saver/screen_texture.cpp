@@ -45,6 +45,7 @@ void ScreenTexture::Create(const TexelFormat& format) {
                   0);
   m_fresh = true;
   m_changed = RowBand{0, m_format.bitDepth == 0 ? 0 : kHeight};
+  m_changedColumns = ColumnSpan{0, m_format.bitDepth == 0 ? 0 : kWidth};
   BuildTable();
 }
 
@@ -105,6 +106,7 @@ void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
   // A still picture: the texels hold it already.
   if (!m_texels.empty() && DrawsAsBefore(display, spectrum)) {
     m_changed = RowBand{};
+    m_changedColumns = ColumnSpan{};
     return;
   }
   m_drawnScreen.assign(display.screenCopy.begin(), display.screenCopy.end());
@@ -114,6 +116,8 @@ void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
   const bool fresh = m_fresh;
   m_firstChanged = kHeight;
   m_lastChanged = 0;
+  m_firstColumn = kWidth;
+  m_lastColumn = 0;
   switch (m_format.bitDepth) {
     case 8: DrawAs<uint8_t>(display, spectrum); break;
     case 16: DrawAs<uint16_t>(display, spectrum); break;
@@ -122,8 +126,13 @@ void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
   }
   if (fresh) {
     m_changed = RowBand{0, m_texels.empty() ? 0 : kHeight};
+    m_changedColumns = ColumnSpan{0, m_texels.empty() ? 0 : kWidth};
+  } else if (m_firstChanged > m_lastChanged) {
+    m_changed = RowBand{};
+    m_changedColumns = ColumnSpan{};
   } else {
-    m_changed = m_firstChanged > m_lastChanged ? RowBand{} : RowBand{m_firstChanged, m_lastChanged - m_firstChanged + 1};
+    m_changed = RowBand{m_firstChanged, m_lastChanged - m_firstChanged + 1};
+    m_changedColumns = ColumnSpan{m_firstColumn, m_lastColumn - m_firstColumn + 1};
   }
 }
 
@@ -132,16 +141,24 @@ void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
   if (display.screenCopy.size() < MachineDisplay::kScreenCopyBytes) return;
   T* texels = reinterpret_cast<T*>(m_texels.data());
   // Each row is drawn here first and goes into the texels only where it
-  // differs from what they hold: the rows that changed are known without a
-  // copy of the texels before.
+  // differs from what they hold: the texels that changed are known without
+  // a copy of the texels before.
   m_row.resize(std::size_t{kWidth} * sizeof(T));
   T* const drawn = reinterpret_cast<T*>(m_row.data());
   auto commit = [&](uint32_t y, uint32_t x, uint32_t count) {
     T* row = texels + std::size_t{y} * kWidth + x;
-    if (std::memcmp(row, drawn + x, count * sizeof(T)) == 0) return;
-    std::memcpy(row, drawn + x, count * sizeof(T));
+    const T* from = drawn + x;
+    if (std::memcmp(row, from, count * sizeof(T)) == 0) return;
+    // From the first texel that differs to the last.
+    uint32_t left = 0;
+    while (row[left] == from[left]) ++left;
+    uint32_t right = count;
+    while (row[right - 1] == from[right - 1]) --right;
+    std::memcpy(row + left, from + left, (right - left) * sizeof(T));
     m_firstChanged = std::min(m_firstChanged, y);
     m_lastChanged = std::max(m_lastChanged, y);
+    m_firstColumn = std::min(m_firstColumn, x + left);
+    m_lastColumn = std::max(m_lastColumn, x + right - 1);
   };
   const uint32_t* normal = m_table.data();
   const uint32_t* picture = spectrum && display.flashPhase ? m_table.data() + kTableEntries : normal;

@@ -14,6 +14,12 @@
 
 class MachineDisplay;
 
+// The columns of texels in which two pictures differ.
+struct ColumnSpan {
+  uint32_t first = 0;
+  uint32_t count = 0;  // 0: the pictures are the same
+};
+
 struct TexelFormat {
   uint32_t bitDepth = 0;  // 8, 16 or 32; 0 unsupported
   uint32_t redMask = 0;
@@ -35,8 +41,10 @@ class ScreenTexture {
   // or a machine without border (ZX80, ZX81, Jupiter Ace: the picture at
   // (48, 48), no FLASH).
   void Draw(const MachineDisplay& display, bool spectrum);
-  // The rows of texels the last Draw changed (all of them after Create).
+  // The rows of texels the last Draw changed (all of them after Create),
+  // and the columns from the first texel to the last it changed in them.
   RowBand ChangedRows() const { return m_changed; }
+  ColumnSpan ChangedColumns() const { return m_changedColumns; }
 
   const TexelFormat& GetFormat() const { return m_format; }
   const uint8_t* Texels() const { return m_texels.data(); }
@@ -63,8 +71,11 @@ class ScreenTexture {
   std::vector<uint8_t> m_texels;
   std::vector<uint8_t> m_row;  // one row as Draw draws it
   RowBand m_changed;
+  ColumnSpan m_changedColumns;
   uint32_t m_firstChanged = 0;  // of the rows Draw changed
   uint32_t m_lastChanged = 0;
+  uint32_t m_firstColumn = 0;  // of the texels Draw changed
+  uint32_t m_lastColumn = 0;
   // What the last Draw drew from.
   std::vector<uint8_t> m_drawnScreen;
   bool m_drawnFlashPhase = false;

@@ -116,31 +116,50 @@ TEST(ScreenTexture, FlashPhaseAndMachinesWithoutBorder) {
 // What a Draw changed, as the rows a display uploads again: all of them
 // after Create, none for the same frame, the screen line of a changed byte,
 // every row for a border of another colour.
-TEST(ScreenTexture, ChangedRowsAreTheTexelRowsThatChanged) {
+// The band a Draw reports: from the first row to the last that changed, and
+// in them from the first texel to the last that changed (a cell's texels of
+// the same colour before and after left out).
+TEST(ScreenTexture, ChangedRowsAndColumnsAreTheTexelsThatChanged) {
   MachineDisplay d = SpectrumDisplay();
   d.borderChanges = {{0, 1}};
   ScreenTexture t;
   t.Create(kArgb);
   EXPECT_EQ(t.ChangedRows().count, ScreenTexture::kHeight);
+  EXPECT_EQ(t.ChangedColumns().count, ScreenTexture::kWidth);
   t.Draw(d, true);
   EXPECT_EQ(t.ChangedRows().first, 0u);
   EXPECT_EQ(t.ChangedRows().count, ScreenTexture::kHeight);
+  EXPECT_EQ(t.ChangedColumns().first, 0u);
+  EXPECT_EQ(t.ChangedColumns().count, ScreenTexture::kWidth);
   d.borderChanged = false;
   t.Draw(d, true);
   EXPECT_EQ(t.ChangedRows().count, 0u);
+  EXPECT_EQ(t.ChangedColumns().count, 0u);
   d.screenCopy[100 * MachineDisplay::kRowBytes + 5] = 0xFF;       // line 100's pixels,
   d.screenCopy[100 * MachineDisplay::kRowBytes + 32 + 5] = 0x07;  // white on black
   d.screenCopy[150 * MachineDisplay::kRowBytes + 32 + 9] = 0x17;  // line 150's attribute
   t.Draw(d, true);
   EXPECT_EQ(t.ChangedRows().first, 56u + 100);
   EXPECT_EQ(t.ChangedRows().count, 51u);
+  EXPECT_EQ(t.ChangedColumns().first, 48u + 5 * 8);
+  EXPECT_EQ(t.ChangedColumns().count, 5u * 8);
   t.Draw(d, true);
   EXPECT_EQ(t.ChangedRows().count, 0u);
+  EXPECT_EQ(t.ChangedColumns().count, 0u);
+  // Only the cell's last pixel changes colour (ink where it was paper).
+  d.screenCopy[150 * MachineDisplay::kRowBytes + 9] = 0x01;
+  t.Draw(d, true);
+  EXPECT_EQ(t.ChangedRows().first, 56u + 150);
+  EXPECT_EQ(t.ChangedRows().count, 1u);
+  EXPECT_EQ(t.ChangedColumns().first, 48u + 9 * 8 + 7);
+  EXPECT_EQ(t.ChangedColumns().count, 1u);
   d.borderChanged = true;
   d.borderChanges = {{0, 4}};
   t.Draw(d, true);
   EXPECT_EQ(t.ChangedRows().first, 0u);
   EXPECT_EQ(t.ChangedRows().count, ScreenTexture::kHeight);
+  EXPECT_EQ(t.ChangedColumns().first, 0u);
+  EXPECT_EQ(t.ChangedColumns().count, ScreenTexture::kWidth);
 }
 
 class SaverPicture : public SaverFixture {};
