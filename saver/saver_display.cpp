@@ -358,17 +358,24 @@ void EnlargeRowByRuns(const uint8_t* in, uint8_t* out, const uint8_t* runs, std:
   }
 }
 
+constexpr std::size_t kCacheLine = 64;
+
 // Copies a row into the target surface without reading the target's lines
-// into the cache first: the surface is written whole each drawing and read
-// next by the display (the X server), never by us.
+// into the cache first: the surface is written each drawing and read next
+// by the display (the X server), never by us. Only whole lines of the cache
+// are streamed (a line streamed in part costs a read of it from memory and
+// more); the parts of lines at the ends are stored as usual.
 void StreamRow(uint8_t* to, const uint8_t* from, std::size_t bytes) {
 #if defined(__SSE2__)
-  const std::size_t head = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15);
+  const std::size_t head =
+      std::min(bytes, (kCacheLine - (reinterpret_cast<uintptr_t>(to) & (kCacheLine - 1))) & (kCacheLine - 1));
   std::memcpy(to, from, head);
   std::size_t at = head;
-  for (; at + 16 <= bytes; at += 16) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+  for (; at + kCacheLine <= bytes; at += kCacheLine) {
+    for (std::size_t part = 0; part < kCacheLine; part += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + part),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part)));
+    }
   }
   std::memcpy(to + at, from + at, bytes - at);
 #else
@@ -417,31 +424,53 @@ SDL_Rect SaverDisplay::EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, R
   SDL_RenderFlush(m_renderer);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
   const std::size_t bytes = surface->format->BytesPerPixel;
-  const std::size_t bandBytes = static_cast<std::size_t>(x1 - x0) * bytes;
+  // The band widened to whole lines of the cache, where every row starts
+  // alike in them (a pitch of whole lines), within the picture's rectangle:
+  // the texels added are the picture's own, and the rows are streamed
+  // without a line in part at their ends.
+  int xa = x0;
+  int xb = x1;
+  const std::size_t lineTexels = kCacheLine / bytes;
+  const std::size_t misaligned = reinterpret_cast<uintptr_t>(surface->pixels) & (kCacheLine - 1);
+  if (static_cast<std::size_t>(surface->pitch) % kCacheLine == 0 && misaligned % bytes == 0) {
+    // The texels of the target's rows that start a line: phase, phase + lineTexels, ...
+    const int line = static_cast<int>(lineTexels);
+    const int phase = static_cast<int>(((kCacheLine - misaligned) & (kCacheLine - 1)) / bytes);
+    const int at = rect.x + x0;
+    const int to = rect.x + x1;
+    xa = std::max(rect.x, at - ((at - phase) % line + line) % line) - rect.x;
+    xb = std::min(rect.x + rect.w, to + ((phase - to) % line + line) % line) - rect.x;
+  }
+  const std::size_t bandBytes = static_cast<std::size_t>(xb - xa) * bytes;
   uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(rect.y) * surface->pitch +
-                    static_cast<std::ptrdiff_t>(rect.x + x0) * static_cast<std::ptrdiff_t>(bytes);
-  const std::size_t from = static_cast<std::size_t>(left) * bytes;
+                    static_cast<std::ptrdiff_t>(rect.x + xa) * static_cast<std::ptrdiff_t>(bytes);
+  // The source texels of the band's first and after its last target texel,
+  // and that first texel's place in the source texel's run.
+  const int sourceFirst = m_columns[static_cast<std::size_t>(xa)];
+  const int sourceEnd = m_columns[static_cast<std::size_t>(xb - 1)] + 1;
+  const int runStart = (sourceFirst * rect.w + kPictureWidth - 1) / kPictureWidth;
+  const std::size_t from = static_cast<std::size_t>(sourceFirst) * bytes;
   // Each source row is enlarged once, here, and copied to the target rows
   // it covers.
   m_row.resize(static_cast<std::size_t>(rect.w) * bytes + 4 * sizeof(uint32_t));
   const bool byRuns = bytes == 4 && !m_runs.empty();
+  const std::size_t skip = byRuns ? static_cast<std::size_t>(xa - runStart) * bytes : 0;
   int previousRow = -1;
   for (int y = y0; y < y1; ++y) {
     const int source = y * kPictureHeight / rect.h;
-    const uint8_t* in = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch() + from;
+    const uint8_t* row = m_source->Texels() + static_cast<std::size_t>(source) * m_source->Pitch();
     if (rect.w == kPictureWidth) {
       // Rows as wide as the picture's go as they are.
-      StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, in, bandBytes);
+      StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, row + from, bandBytes);
       continue;
     }
     if (source != previousRow) {
       if (byRuns) {
-        EnlargeRowByRuns(in, m_row.data(), m_runs.data() + left, static_cast<std::size_t>(right - left));
+        EnlargeRowByRuns(row + from, m_row.data(), m_runs.data() + sourceFirst,
+                         static_cast<std::size_t>(sourceEnd - sourceFirst));
       } else {
-        const int* targets = m_columns.data() + x0;
-        const std::size_t count = static_cast<std::size_t>(x1 - x0);
-        // The columns' source texels counted from the band's first.
-        const uint8_t* row = in - from;
+        const int* targets = m_columns.data() + xa;
+        const std::size_t count = static_cast<std::size_t>(xb - xa);
         switch (bytes) {
           case 1: EnlargeRow<uint8_t>(row, m_row.data(), targets, count); break;
           case 2: EnlargeRow<uint16_t>(row, m_row.data(), targets, count); break;
@@ -450,13 +479,13 @@ SDL_Rect SaverDisplay::EnlargeInto(SDL_Surface* surface, const SDL_Rect& rect, R
       }
       previousRow = source;
     }
-    StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, m_row.data(), bandBytes);
+    StreamRow(origin + static_cast<std::ptrdiff_t>(y) * surface->pitch, m_row.data() + skip, bandBytes);
   }
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are in the surface before the display reads it
 #endif
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  return SDL_Rect{rect.x + x0, rect.y + y0, x1 - x0, y1 - y0};
+  return SDL_Rect{rect.x + xa, rect.y + y0, xb - xa, y1 - y0};
 }
 
 void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
@@ -538,11 +567,15 @@ void SaverDisplay::DrawSceneDirect(const std::vector<TextOverlayItem>& texts, ui
   SDL_RenderSetClipRect(m_renderer, &band);
   for (const TextOverlayItem& item : texts) DrawText(item);
   SDL_RenderSetClipRect(m_renderer, nullptr);
-  // Only the band that changed goes to the display (in full screen the rest
-  // is most of the screen; the border beside the screen's pixels seldom
-  // changes).
+  // Only the rows of the band go to the display (in full screen the rest is
+  // most of the screen), the whole width of the window: what the surface
+  // holds beside the band is what the display shows already, and an X
+  // server copies whole rows of the image it is sent at less cost than a
+  // part of them (measured: narrower than the window, a narrower band cost
+  // it more).
+  const SDL_Rect wholeRows = {0, band.y, surface->w, band.h};
   const bool sent = m_window != nullptr && SDL_RenderFlush(m_renderer) == 0 &&
-                    SDL_UpdateWindowSurfaceRects(m_window, &band, 1) == 0;
+                    SDL_UpdateWindowSurfaceRects(m_window, &wholeRows, 1) == 0;
   if (!sent) Present();
 }
 
