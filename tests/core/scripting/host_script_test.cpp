@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
@@ -200,6 +203,74 @@ TEST_F(HostScripts, AddressesThroughTheHostsParser) {
   EXPECT_EQ(Lua("return velv.get_full_address_from_str('spec:1')"), "false");
   EXPECT_THAT(Lua("return velv.peek('RAM05: 1')"), HasSubstr("invalid page descriptor (RAM05: 1)"));
   EXPECT_EQ(Lua("velv.poke('30000', 77) return velv.peek(30000)"), "77");
+}
+
+// The plain peek(address) and poke(address, value) of a script's loop take a
+// quicker way to the host's machine than the other forms: the same results,
+// the same errors and the same notification, whatever the arguments.
+TEST_F(HostScripts, PlainPeekAndPokeAnswerAsTheOtherForms) {
+  Lua("velv.clear_ram(0) velv.poke_m(16384, 0x5A)");
+  struct Case {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"velv.peek(16384)", "90"},
+      {"velv.peek(16384.0)", "90"},  // a float that is an integer
+      {"velv.peek('16384')", "90"},  // a text goes to the host's parser...
+      {"velv.peek(' 16384')", "invalid page descriptor ( 16384)"},  // ...which Lua would convert
+      {"velv.peek('16384.0')", "invalid page descriptor (16384.0)"},
+      {"velv.peek(16384, nil)", "90"},
+      {"velv.peek(65535)", "0"},
+      {"velv.peek(65536)", "address out of range (65536)"},
+      {"velv.peek(-1)", "address out of range (-1)"},
+      {"velv.peek(math.mininteger)", "address out of range (-9223372036854775808)"},
+      {"velv.peek(1.5)", "bad argument #1 to 'peek' (number has no integer representation)"},
+      {"velv.peek()", "bad argument #1 to 'peek' (number expected, got no value)"},
+      {"velv.peek(true)", "bad argument #1 to 'peek' (number expected, got boolean)"},
+      {"velv.poke(32768, 300), velv.peek(32768)", "0,44"},  // the old byte; the low 8 bits
+      {"velv.poke(32768, -1), velv.peek(32768)", "44,255"},
+      {"velv.poke(32768, 9.0), velv.peek(32768)", "255,9"},
+      {"velv.poke(32768, '10'), velv.peek(32768)", "9,10"},  // a value converts as Lua converts
+      {"velv.poke(32768.0, 11), velv.peek(32768)", "10,11"},
+      {"velv.poke(' 32768', 12)", "poke: invalid page descriptor ( 32768)"},
+      {"velv.poke(32768, 2.5)", "bad argument #2 to 'poke' (number has no integer representation)"},
+      {"velv.poke(32768, 'x')", "bad argument #2 to 'poke' (number expected, got string)"},
+      {"velv.poke(32768)", "bad argument #2 to 'poke' (number expected, got no value)"},
+      {"velv.poke(65536, 1)", "poke: address out of range (65536)"},
+      {"velv.poke(-1, 1)", "poke: address out of range (-1)"},
+      {"velv.poke(0, 1), velv.peek(0)", "243,243"},  // the ROM stays as it is
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(Lua(std::string("return table.concat({") + c.call + "}, ',')"), HasSubstr(c.result))
+        << c.call;
+  }
+
+  // Every poke noted "memory edited": one notification at the flush, and one
+  // again for a poke after it.
+  const std::pair<int, int> edited(ToCode(ObserverEvent::MemoryEdited), 0);
+  auto editedCount = [&] { return std::count(observer.events.begin(), observer.events.end(), edited); };
+  observer.events.clear();
+  host->FlushDeferredNotifications();
+  EXPECT_EQ(editedCount(), 1);
+  Lua("velv.peek(30000)");
+  host->FlushDeferredNotifications();
+  EXPECT_EQ(editedCount(), 1);
+  Lua("velv.poke(30000, 1)");
+  host->FlushDeferredNotifications();
+  EXPECT_EQ(editedCount(), 2);
+
+  // A machine made afterwards is the one they reach, its paged memory where
+  // it is mapped (RAM page 0 at 49152 after a reset of the 128K).
+  machine = host->CreateMachine(Model::spectrum_128k);
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(Lua("velv.clear_ram(0) return table.concat({velv.poke(49152, 13, 1), velv.poke(49152, 14), "
+                "velv.peek(49152), velv.peek(49152, 1), velv.peek(49152, 0)}, ',')"),
+            "0,0,14,13,14");
+  EXPECT_EQ(machine->ReadByte(49152), 14);
+
+  host->DestroyMachine();
+  EXPECT_THAT(Lua("return velv.peek(0)"), HasSubstr("peek: no machine"));
+  EXPECT_THAT(Lua("return velv.poke(0, 0)"), HasSubstr("poke: no machine"));
 }
 
 }  // namespace

@@ -98,10 +98,13 @@ int Program::QuitFromTheKeyboard() {
 }
 
 bool Program::TypeInto(const std::string& title, const std::string& keys) {
-  const std::string command = "w=$(xdotool search --all --sync --onlyvisible --pid " + std::to_string(m_pid) +
-                              " --name \"^" + title + "$\" | head -n 1)"
-                              " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 20 20"
-                              " && xdotool key --clearmodifiers " + keys;
+  // The search walks every window of the server, and xdotool gives up when
+  // one it reads goes away meanwhile (a dialog of the program just closed):
+  // found and focused afresh until that holds, the keys then sent once.
+  const std::string find = "w=$(xdotool search --all --sync --onlyvisible --pid " + std::to_string(m_pid) +
+                           " --name \"^" + title + "$\" 2>/dev/null | head -n 1)"
+                           " && [ -n \"$w\" ] && xdotool windowfocus --sync $w && xdotool mousemove --window $w 20 20";
+  const std::string command = "until " + find + "; do sleep 0.2; done && xdotool key --clearmodifiers " + keys;
   return velvtest::RunCommand("timeout 60 sh -c '" + command + "'", nullptr) == 0;
 }
 
