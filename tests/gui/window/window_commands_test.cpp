@@ -189,17 +189,27 @@ TEST_F(WindowCommandsTest, EachScaleAndBorderGivesItsClientSize) {
     EXPECT_DOUBLE_EQ(Config::Get().DisplayScale, c.scale);
     // The tool bar keeps the window from getting narrower than itself: the
     // picture is then centred in a wider display.
-    EXPECT_TRUE(WaitFor([&] { return w->Display()->GetClientSize().y == expected.y; }, 3))
-        << c.scale << " " << c.border << ": " << w->Display()->GetClientSize().y;
-    EXPECT_GE(w->Display()->GetClientSize().x, expected.x);
+    // The X server may still send a size of the window before the change
+    // after it has sent the new one: laid out once every part agrees.
+    const auto centred = [&] {
+      const wxSize client = w->Display()->GetClientSize();
+      return wxRect(wxPoint((client.x - expected.x) / 2, 0), expected);
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const wxSize client = w->Display()->GetClientSize();
+          return client.y == expected.y && client.x >= expected.x && w->Picture().Rect() == centred();
+        },
+        10))
+        << c.scale << " " << c.border << ": " << w->Display()->GetClientSize().x << " x "
+        << w->Display()->GetClientSize().y;
     EXPECT_DOUBLE_EQ(w->Picture().Scale(), c.scale);
     // The picture drawn is the screen with that much border, once a frame
     // made after the change is shown (one made before it may show first).
     EXPECT_TRUE(WaitFor([&] { return w->Picture().CopyImage().GetSize() == picture; }, 5,
                         "a frame with the new border"))
         << c.border;
-    const wxSize client = w->Display()->GetClientSize();
-    EXPECT_EQ(w->Picture().Rect(), wxRect(wxPoint((client.x - expected.x) / 2, 0), expected));
+    EXPECT_EQ(w->Picture().Rect(), centred());
   }
   // "No Border" is exactly the screen area.
   EXPECT_EQ(PictureSize(d, 0), wxSize(256, 192));
