@@ -19,6 +19,8 @@
 
 #include "test_support.h"
 
+#include "wait_until.h"
+
 // Last: the X headers define names the headers above must not see.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,13 +45,7 @@ std::vector<uint32_t> ScreenPixels(Display* display) {
   return pixels;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (condition()) return true;
-    usleep(100000);
-  }
-  return condition();
-}
+using savertest::WaitUntil;
 
 // A 48K snapshot whose program changes the attribute of the cell at row 8,
 // column 10 every frame and that of row 12, column 13 every other frame, a

@@ -17,6 +17,8 @@
 #include "platform/registry.h"
 #include "test_support.h"
 
+#include "wait_until.h"
+
 // Last: the X headers define names the headers above must not see.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,13 +38,7 @@ uint32_t PixelOf(Display* display, int screen, int x, int y) {
   return pixel;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (condition()) return true;
-    usleep(100000);
-  }
-  return condition();
-}
+using savertest::WaitUntil;
 
 struct Case {
   const char* mode;
@@ -82,7 +78,7 @@ TEST_P(OtherScreensTest, OnlyTheFirstMonitorShowsThePicture) {
     return std::string(bytes.begin(), bytes.end());
   };
   uint32_t second = 0;
-  const bool covered = WaitFor(
+  const bool covered = WaitUntil(
       [&] {
         second = PixelOf(display, 1, 5, 300);
         return second == kBlack;
@@ -90,10 +86,10 @@ TEST_P(OtherScreensTest, OnlyTheFirstMonitorShowsThePicture) {
       60);
   // Full screen, the first monitor shows the picture with the red beside it.
   const bool first = std::string(c.mode) != "--fullscreen" ||
-                     WaitFor([&] { return PixelOf(display, 0, 5, 240) == kRed; }, 30);
+                     WaitUntil([&] { return PixelOf(display, 0, 5, 240) == kRed; }, 30);
   // The picture plays on (the first monitor drawn again and again), and the
   // second stays black: nothing is drawn there.
-  const bool playing = WaitFor([&] { return log().find("Drawing with the") != std::string::npos; }, 30);
+  const bool playing = WaitUntil([&] { return log().find("Drawing with the") != std::string::npos; }, 30);
   usleep(1000000);
   const uint32_t later = PixelOf(display, 1, 5, 300);
   XCloseDisplay(display);
