@@ -147,6 +147,10 @@ void LuaInterface::SetWakeTime(int64_t wakeTime) {
 void LuaInterface::ResumeScript(int64_t now) {
   if (!m_state || !m_state->IsPending()) return;
   if (m_sleeping && now < m_wakeTime) return;
+  // The program is ending: a script that gave control back stays where it
+  // is, as it was when the request came, rather than waking only to be
+  // stopped and counted as a failure.
+  if (m_state->IsInterruptRequested()) return;
   m_sleeping = false;
   bool superseded = false;
   const int status = m_state->ResumeScriptThread(superseded);

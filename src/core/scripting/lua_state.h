@@ -168,6 +168,8 @@ class LuaState {
   // A flag that a signal handler sets: from then on every run stops with
   // "Script interrupted". Null for none.
   void SetInterruptFlag(const InterruptFlag* flag) { m_interrupt = flag; }
+  // The program has been asked to end (the flag set above is raised).
+  bool IsInterruptRequested() const { return m_interrupt != nullptr && *m_interrupt != 0; }
   // When the run in progress began (steady-clock nanoseconds); 0 while no
   // run is in progress. Safe to read from any thread: a guard on another
   // thread may end a program whose script is stuck where no hook reaches

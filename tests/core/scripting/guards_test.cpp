@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/foundations/clock.h"
 #include "core/foundations/interrupt_flag.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
@@ -134,6 +135,23 @@ TEST_F(ScriptGuards, AnInterruptionStopsEveryRunAtOnce) {
   EXPECT_FALSE(m_lua->RunScript(Write("s.lua", "while true do pcall(function() while true do end end) end")));
   EXPECT_THAT(State().GetErrorText(), HasSubstr("Script interrupted"));
   EXPECT_EQ(Eval(*m_lua, "return done"), "nil");
+}
+
+// A script asleep when the program is asked to end is not woken to be
+// stopped: it ends as it was, with no failure counted.
+TEST_F(ScriptGuards, AnInterruptionLeavesASleepingScriptAsleep) {
+  InterruptFlag flag{0};
+  State().SetInterruptFlag(&flag);
+  ASSERT_TRUE(m_lua->RunScript(Write("s.lua", "woke = 0 while true do velv.sleep(0) woke = woke + 1 end")));
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
+  EXPECT_EQ(Eval(*m_lua, "return woke"), "1");
+  flag = 1;
+  for (int i = 0; i < 3; ++i) m_lua->ResumeScript(utils::SteadyNanoseconds());
+  EXPECT_TRUE(m_lua->IsScriptRunning());
+  EXPECT_EQ(m_lua->GetResumedFailures(), 0u);
+  flag = 0;
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
+  EXPECT_EQ(Eval(*m_lua, "return woke"), "2");
 }
 
 TEST_F(ScriptGuards, TheRunTimeLimitHoldsWhateverTheBudgetSays) {
