@@ -38,10 +38,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # Work that does not wait on the processor leaves it idle: the window suites
-# wait on emulated time and the X server, the live sound of the long window
-# suite on the sound device's pace. The work after such a stage runs behind
-# it, at the lowest priority, taking only the processor time it leaves; its
-# output is shown when it is waited for. One job runs behind at a time.
+# wait on emulated time and the X server. The work after such a stage runs
+# behind it, at the lowest priority, taking only the processor time it
+# leaves; its output is shown when it is waited for. One job runs behind at a
+# time. The live sound of the long window suite needs the processors to
+# itself: nothing runs behind it.
 behind_pid=""
 behind_log="$ROOT/build/behind.log"
 behind_failed="$ROOT/build/behind.failed"
@@ -123,14 +124,14 @@ echo "== thread tests (build/tsan), the long tests and the fuzz runs behind them
 tsan_regex="^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
 (cd "$ROOT/build/tsan" && ctest --output-on-failure -j "$TEST_SLOTS" -R "$tsan_regex" --no-tests=error) ||
   failed+=("thread")
+echo "== the work behind: the long tests and the fuzz runs"
+wait_behind || failed+=("the work behind")
 # The window tests are built in the sanitised tree only: their long suite
-# (a minute of live sound) runs there.
+# (a minute of live sound) runs there, alone, as the sound keeps real time.
 if [ -n "$(cd "$ROOT/build/asan" && ctest -N -L long -R '^gui_long_tests$' | grep 'gui_long_tests')" ]; then
   echo "== the long window suite (build/asan)"
   (cd "$ROOT/build/asan" && ctest --output-on-failure -L long -R '^gui_long_tests$') || failed+=("long window suite")
 fi
-echo "== the work behind: the long tests and the fuzz runs"
-wait_behind || failed+=("the work behind")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== failed stages: ${failed[*]} (see above)" >&2
