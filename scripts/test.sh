@@ -98,10 +98,10 @@ later_builds() {
 
 later_tests() {
   stage_behind "long tests (build/release)" \
-    bash -c "cd '$ROOT/build/release' && ctest --output-on-failure -j '$JOBS' -L long --no-tests=error"
+    ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$JOBS" -L long --no-tests=error
   # VELV_FUZZ_SECONDS (a cache option of the tree) bounds each driver's run.
   stage_behind "fuzz runs (build/fuzz)" \
-    bash -c "cd '$ROOT/build/fuzz' && ctest --output-on-failure -j '$JOBS' -L long --no-tests=error"
+    ctest --test-dir "$ROOT/build/fuzz" --output-on-failure -j "$JOBS" -L long --no-tests=error
 }
 
 # Every stage runs whatever the ones before it gave; the script fails at the
