@@ -154,7 +154,11 @@ void LuaInterface::ResumeScript(int64_t now) {
   m_sleeping = false;
   bool superseded = false;
   const int status = m_state->ResumeScriptThread(superseded);
-  if (status >= LUA_ERRRUN && !superseded) {
+  if (status >= LUA_ERRRUN && m_state->WasInterrupted()) {
+    // Cut short in a later run by the program's end: the script had loaded
+    // and nothing is wrong with it, whenever in its run the request came.
+    VelvyLog::Get().Log(1, "[LUAI] " + m_state->GetErrorText() + ": the program was asked to end");
+  } else if (status >= LUA_ERRRUN && !superseded) {
     // Not superseded: the script that failed is the one started last.
     ++m_resumedFailures;
     m_lastFailure = ResumedFailure{m_scriptSerial, m_scriptName, m_state->GetErrorText()};

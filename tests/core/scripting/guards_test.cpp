@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/foundations/clock.h"
 #include "core/foundations/interrupt_flag.h"
@@ -152,6 +154,28 @@ TEST_F(ScriptGuards, AnInterruptionLeavesASleepingScriptAsleep) {
   flag = 0;
   m_lua->ResumeScript(utils::SteadyNanoseconds());
   EXPECT_EQ(Eval(*m_lua, "return woke"), "2");
+}
+
+// The request to end comes while a script that had loaded runs again: it is
+// stopped there, and that is no failure of the script.
+TEST_F(ScriptGuards, AnInterruptionInALaterRunIsNoFailure) {
+  InterruptFlag flag{0};
+  State().SetInterruptFlag(&flag);
+  ASSERT_TRUE(m_lua->RunScript(Write("s.lua", "velv.sleep(0) woke = true while true do velv.still_here() end")));
+  std::thread request([&flag] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    flag = 1;
+  });
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
+  request.join();
+  EXPECT_EQ(Eval(*m_lua, "return woke"), "true");
+  EXPECT_FALSE(m_lua->IsScriptRunning());
+  EXPECT_EQ(m_lua->GetResumedFailures(), 0u);
+  // Any other stop in a later run is the script's failure.
+  flag = 0;
+  ASSERT_TRUE(m_lua->RunScript(Write("t.lua", "velv.sleep(0) error('late')")));
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
+  EXPECT_EQ(m_lua->GetResumedFailures(), 1u);
 }
 
 TEST_F(ScriptGuards, TheRunTimeLimitHoldsWhateverTheBudgetSays) {

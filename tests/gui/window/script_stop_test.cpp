@@ -199,16 +199,17 @@ TEST(CommandLineTest, SigtermAnswersTheArchiveScriptQuestion) {
 // running, or SIGHUP as its terminal closes: the recordings it started are
 // finished and the setting it changed is there at the next start.
 TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
-  // A script asleep between frames has loaded; one still running when the
-  // signal comes is stopped, a failure of the file given (status 1), as in
-  // the console program.
+  // A script that gave control back has loaded, asleep between frames or
+  // awake when the signal comes; one whose first run is still running is
+  // stopped, a failure of the file given (status 1), as in the console
+  // program. The mark is made once the script is in that state.
   const struct {
     std::string hold;
     int status;
     int signal;
-  } holds[] = {{"while true do velv.sleep(0.1) end", 0, SIGTERM},
-               {"while true do velv.still_here() end", 1, SIGTERM},
-               {"while true do velv.sleep(0.1) end", 0, SIGHUP}};
+  } holds[] = {{"velv.sleep(0) MARK while true do velv.sleep(0.1) end", 0, SIGTERM},
+               {"MARK while true do velv.still_here() end", 1, SIGTERM},
+               {"velv.sleep(0) MARK while true do velv.sleep(0.1) end", 0, SIGHUP}};
   for (const auto& [hold, status, signal] : holds) {
     SCOPED_TRACE(hold + " signal " + std::to_string(signal));
     Program program("hold");
@@ -218,10 +219,11 @@ TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
     const fs::path wav = program.Root() / "out.wav";
     const fs::path script = program.Root() / "hold.lua";
     // DebuggerResolveInHex is on by default.
+    std::string tail = hold;
+    tail.replace(tail.find("MARK"), 4, "io.open('" + started.string() + "', 'w'):close()");
     velvtest::WriteFileText(script, "velv.dbg_show_hex(false)\n"
                                     "velv.start_recording_gif('" + gif.string() + "')\n"
-                                    "velv.start_recording_audio('" + wav.string() + "')\n"
-                                    "io.open('" + started.string() + "', 'w'):close()\n" + hold + "\n");
+                                    "velv.start_recording_audio('" + wav.string() + "')\n" + tail + "\n");
     program.Start({"--machine", "48k", script.string()});
     ASSERT_TRUE(WaitFor([&] { return fs::exists(started); }, 60)) << program.Log();
     EXPECT_EQ(program.Terminate(signal), status) << program.Log();

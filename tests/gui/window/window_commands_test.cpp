@@ -239,7 +239,12 @@ TEST_F(WindowCommandsTest, CustomScaleDialogTakesAPercentage) {
   EXPECT_EQ(defaults.front(), "200");
   EXPECT_DOUBLE_EQ(Config::Get().CustomDisplayScale, 1.5);
   EXPECT_TRUE(Config::Get().UsingCustomDisplayScale);
-  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.5);
+  // The picture takes the scale; a size event of the window's size before
+  // may still come first and fit the picture to it for a moment.
+  const auto scaled = [w](double scale) {
+    return WaitFor([w, scale] { return w->Picture().Scale() == scale; }, 10, "the picture at the new scale");
+  };
+  EXPECT_TRUE(scaled(1.5)) << w->Picture().Scale();
   // Below the range: clamped to 1.0.
   answers = {"50"};
   asked = 0;
@@ -255,10 +260,10 @@ TEST_F(WindowCommandsTest, CustomScaleDialogTakesAPercentage) {
   // 200%, then back to the stored custom scale.
   Config::Get().CustomDisplayScale = 1.5;
   PostCommand(w, 1015);
-  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 2.0);
+  EXPECT_TRUE(scaled(2.0)) << w->Picture().Scale();
   EXPECT_FALSE(Config::Get().UsingCustomDisplayScale);
   PostCommand(w, 1018);
-  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.5);
+  EXPECT_TRUE(scaled(1.5)) << w->Picture().Scale();
   EXPECT_TRUE(Config::Get().UsingCustomDisplayScale);
   MainWin::s_showTextEntry = original;
   PostCommand(w, 1014);
