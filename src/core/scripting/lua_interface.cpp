@@ -99,10 +99,15 @@ void LuaInterface::Init() {
 
 namespace {
 
+// The log line of a run the program's end cut short.
+void LogInterrupted(const LuaState& state) {
+  VelvyLog::Get().Log(1, "[LUAI] " + state.GetErrorText() + ": the program was asked to end");
+}
+
 // The log line of a script file whose first run failed.
 void LogFirstRunFailure(const LuaState& state) {
   if (state.WasInterrupted()) {
-    VelvyLog::Get().Log(1, "[LUAI] " + state.GetErrorText() + ": the program was asked to end");
+    LogInterrupted(state);
   } else {
     VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + state.GetErrorText());
   }
@@ -157,7 +162,7 @@ void LuaInterface::ResumeScript(int64_t now) {
   if (status >= LUA_ERRRUN && m_state->WasInterrupted()) {
     // Cut short in a later run by the program's end: the script had loaded
     // and nothing is wrong with it, whenever in its run the request came.
-    VelvyLog::Get().Log(1, "[LUAI] " + m_state->GetErrorText() + ": the program was asked to end");
+    LogInterrupted(*m_state);
   } else if (status >= LUA_ERRRUN && !superseded) {
     // Not superseded: the script that failed is the one started last.
     ++m_resumedFailures;
